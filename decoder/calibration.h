@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace corvane {
+
+constexpr int ChannelSlots = 130; // channels 0 to 129
+constexpr int ShownChannels = 78; // rows 0 to 77 of the window and the CSV
+
+// One row of the calibration file.
+struct CalibRecord {
+    QString Tag;
+    qint16 Channel = 0;
+    QString Name;
+    double A0 = 0, A1 = 0, A2 = 0, A3 = 0, A4 = 0, A5 = 0;
+    QString Unit;
+    double LowLimit = 0;
+    double HighLimit = 0;
+    QString Description;
+
+    // The fifth-order calibration polynomial, terms added from the left.
+    double Calibrate(double raw) const;
+};
+
+using CalibTable = std::array<CalibRecord, ChannelSlots>;
+
+// A failed load: a stable number and a description that names the line and the problem.
+struct CalibError {
+    enum Number {
+        CannotOpen = 1,
+        EmptyFile = 2,
+        EmptyLine = 3,
+        TooFewFields = 4,
+        NotANumber = 5,
+        ChannelOutOfRange = 6,
+    };
+    int number = 0;
+    QString description;
+};
+
+inline constexpr char CalibrationFileName[] = "CorvaneCoef.csv";
+
+// Parses the calibration text into table. Rows are stored as they are read, so the rows
+// before a failing line stay; reading stops at a line that begins with "NOTES".
+std::optional<CalibError> ParseCalibration(const QByteArray& bytes, CalibTable& table);
+
+// Reads the calibration file at path into table.
+std::optional<CalibError> ReadCalibrationFile(const QString& path, CalibTable& table);
+
+// The three-part text of the "Open Error" message box, joined by CR LF.
+QString CalibrationErrorText(const CalibError& error);
+inline constexpr char CalibrationErrorTitle[] = "Open Error";
+
+} // namespace corvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "calibration.h"
+#include "frame_store.h"
+#include "window_ops.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace corvane {
+
+// Frame lengths (KISS type byte through closing FEND) that carry channel triples.
+constexpr int ShortFrameLen = 187; // 55 triples
+constexpr int FullFrameLen = 256;  // 78 triples
+// Positions 1 to 21 (type byte, addresses, control, protocol, time) must be the frame's own.
+constexpr int MinTelemetryFrameLen = 22;
+
+// Byte b shifted right by one bit, n times.
+constexpr std::uint8_t ShiftRightBits(std::uint8_t b, int n) { return std::uint8_t(b >> n); }
+
+// The six coefficients of every channel, packed for the decoding loop.
+class Calibrator {
+public:
+    explicit Calibrator(const CalibTable& calib);
+    double value(int channel, double raw) const;
+
+private:
+    std::array<std::array<double, 6>, ChannelSlots> coefficients_{};
+};
+
+// An AX.25 address field (six shifted characters and an SSID byte) as text: "TLMI-1".
+QString DecodeAddress(const std::uint8_t* field);
+
+enum class FrameVerdict { Stored, Ignored, Malformed };
+
+// Decodes one complete frame: buf[0] is the KISS type byte, buf[frameLen - 1] the closing FEND.
+// A telemetry frame (type byte not 9, "TLMI-1" from "PACB-1") is calibrated and appended to
+// store; a short or full frame sets *mark.
+FrameVerdict DecodeFrame(const std::uint8_t* buf, int frameLen, const Calibrator& calibrator, FrameStore& store,
+                         std::optional<RowMark>* mark);
+
+} // namespace corvane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "calibration.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace corvane {
+
+// One decoded telemetry frame: its time stamp and a calibrated value per channel slot
+// (0 for a channel the frame does not carry).
+struct FrameRecord {
+    std::uint32_t Time = 0;
+    double Value[ChannelSlots] = {};
+};
+
+// Every telemetry frame of a log, numbered 1 to count(). Records live in fixed-size chunks,
+// so growing the store never moves or copies the frames already stored.
+class FrameStore {
+public:
+    static constexpr std::size_t ChunkFrames = 4096;
+
+    std::size_t count() const { return count_; }
+    bool empty() const { return count_ == 0; }
+
+    // Frame n, 1-based.
+    const FrameRecord& frame(std::size_t n) const { return at(n - 1); }
+    FrameRecord& frame(std::size_t n) { return at(n - 1); }
+
+    // Appends a record with every value 0 and returns it. Records are only appended after
+    // clear(), so a chunk is zeroed once, when it is allocated.
+    FrameRecord& append();
+    void clear();
+    void swap(FrameStore& other) noexcept;
+
+private:
+    FrameRecord& at(std::size_t i) const { return chunks_[i / ChunkFrames][i % ChunkFrames]; }
+
+    std::vector<std::unique_ptr<FrameRecord[]>> chunks_;
+    std::size_t count_ = 0;
+};
+
+} // namespace corvane

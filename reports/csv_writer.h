@@ -1,0 +1,22 @@
+#pragma once
+
+#include "decoder/module1.h"
+#include "decoder/text_forms.h"
+#include "report_file.h"
+
+#include <string>
+
+namespace corvane {
+
+// The CSV beside the log: logs/pass.kss gives logs/pass.csv.
+QString CsvPathFor(const QString& logPath);
+
+// "Time;" and the 78 names as the rows show them, each followed by ";".
+std::string CsvHeader(const WindowOps& ops);
+// The general date-time text and the 78 values in two-decimal form, each followed by ";".
+void AppendCsvLine(std::string& out, const FrameRecord& frame, const TextForms& forms);
+
+// Writes every frame of m.Frames to the CSV beside m.InputPath, lines ended by CR LF, in UTF-8.
+WriteResult WriteCsv(const Module1& m, const WindowOps& ops, const TextForms& forms);
+
+} // namespace corvane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <string>
+
+namespace corvane {
+
+// The path of a report beside the log: the log's extension (from the last "." of its file
+// name on) replaced by extension, or extension appended when the file name has no ".".
+QString ReportPathFor(const QString& logPath, const QString& extension);
+
+// True when both paths name the same file (also through links or different spellings).
+bool SameFile(const QString& a, const QString& b);
+
+struct WriteResult {
+    bool ok = false;
+    QString path;
+    QString error; // names the file and the reason
+};
+
+// Writes a whole file through a temporary file beside it that is renamed over the target
+// only when everything was written: a failure never leaves a half-written or emptied file.
+// produce is called until it returns false; each call appends the next part to its buffer.
+// The target is never the log itself.
+WriteResult WriteFileSafely(const QString& path, const QString& logPath,
+                            const std::function<bool(std::string&)>& produce);
+
+} // namespace corvane

@@ -1,0 +1,101 @@
+#include "cli/batch_decoder.h"
+#include "reports/csv_writer.h"
+#include "tests/frame_builder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using namespace corvane::testing;
+
+class BatchDecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QByteArray calibration;
+        for (int c = 0; c < ShownChannels; ++c)
+            calibration += QStringLiteral("C;%1;Ch%1;0.5;0.01;0;0;0;0;V;0;10;Channel %1\r\n").arg(c).toLatin1();
+        write("CorvaneCoef.csv", calibration + "NOTES\r\n");
+    }
+    QString write(const char* name, const QByteArray& bytes) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    QByteArray read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    int run(QStringList args) {
+        out.clear();
+        err.clear();
+        QTextStream o(&out), e(&err);
+        args.prepend(QStringLiteral("corvane-decode"));
+        return RunDecodeCommand(args, dir.path(), o, e);
+    }
+    QByteArray pass() {
+        return "noise" + Kiss(Frame(Triples(78), 1254730530)) + Kiss(Frame(Triples(55), 1254730560)) +
+               Kiss(Frame(Triples(4), 0, 0, "APRS", 0, "N0CALL", 0)) + Kiss(QByteArray::fromHex("00c0"));
+    }
+    QTemporaryDir dir;
+    QString out, err;
+};
+
+TEST_F(BatchDecoderTest, WritesTheCsvBesideEachLogAndSummarises) {
+    const QString a = write("a.kss", pass());
+    const QString b = write("b.log", pass());
+    EXPECT_EQ(run({"--locale", "de_DE", a, b}), 0) << err.toStdString();
+    EXPECT_EQ(out, QStringLiteral("%1: 2 telemetry frames stored, 1 other frames ignored, 1 dropped as malformed; "
+                                  "CSV %2\n%3: 2 telemetry frames stored, 1 other frames ignored, 1 dropped as "
+                                  "malformed; CSV %4\n")
+                       .arg(a, dir.filePath("a.csv"), b, dir.filePath("b.csv")));
+    const QByteArray csv = read(dir.filePath("a.csv"));
+    EXPECT_TRUE(csv.startsWith("Time;Ch0;Ch1;"));
+    EXPECT_TRUE(csv.contains("\r\n05.10.2009 08:15:30;1,50;1,51;")); // 0.5 + 0.01 x raw 100
+    EXPECT_EQ(csv, read(dir.filePath("b.csv")));
+}
+
+TEST_F(BatchDecoderTest, CalibrationFailureWritesNothing) {
+    const QString log = write("a.kss", pass());
+    write("bad.csv", "C;1;A;0;1;0;0;0;0;V;0;1;d\r\nC;2;B;0;zero;0;0;0;0;V;0;1;d\r\n");
+    EXPECT_NE(run({"--calibration", dir.filePath("bad.csv"), log}), 0);
+    EXPECT_EQ(err, "Open Error: The following error with CORVANECOEF.CSV occured: \nError # 5\n"
+                   "line 2: field 4 is not a number\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath("a.csv")));
+}
+
+TEST_F(BatchDecoderTest, MissingDefaultCalibrationIsReported) {
+    QFile::remove(dir.filePath("CorvaneCoef.csv"));
+    EXPECT_NE(run({write("a.kss", pass())}), 0);
+    EXPECT_TRUE(err.contains("Error # 1")) << err.toStdString();
+}
+
+TEST_F(BatchDecoderTest, BadLogsAreReportedAndTheOthersStillConverted) {
+    const QString good = write("good.kss", pass());
+    const QString selfCsv = write("self.csv", pass());
+    const QString missing = dir.filePath("missing.kss");
+    EXPECT_EQ(run({missing, selfCsv, good}), 1);
+    EXPECT_TRUE(err.contains("Cannot read " + missing)) << err.toStdString();
+    EXPECT_TRUE(err.contains("Cannot write " + selfCsv + ": it is the log being read")) << err.toStdString();
+    EXPECT_EQ(read(selfCsv), pass());
+    EXPECT_TRUE(out.startsWith(good + ": 2 telemetry frames stored"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("good.csv")));
+}
+
+TEST_F(BatchDecoderTest, UsageErrorsAndHelp) {
+    EXPECT_EQ(run({}), 2);
+    EXPECT_TRUE(err.contains("No log given"));
+    EXPECT_EQ(run({"--bogus", "x"}), 2);
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_TRUE(out.contains("--calibration <FILE>"));
+    EXPECT_TRUE(out.contains("--locale <NAME>"));
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,194 @@
+#include "decoder/frame_decoder.h"
+#include "tests/frame_builder.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using namespace corvane::testing;
+
+// Calibration: channel c reads A0 = c, A1 = 1 (so a value tells which raw it came from).
+CalibTable Table() {
+    CalibTable t;
+    for (int c = 0; c < ChannelSlots; ++c) {
+        t[std::size_t(c)].A0 = c * 1000;
+        t[std::size_t(c)].A1 = 1;
+    }
+    return t;
+}
+
+struct Decoded {
+    FrameVerdict verdict;
+    FrameStore store;
+    std::optional<RowMark> mark;
+};
+
+Decoded Decode(const QByteArray& frame, std::optional<RowMark> markBefore = std::nullopt) {
+    Decoded d{FrameVerdict::Ignored, {}, markBefore};
+    const Calibrator calibrator(Table());
+    d.verdict = DecodeFrame(reinterpret_cast<const std::uint8_t*>(frame.constData()), int(frame.size()), calibrator,
+                            d.store, &d.mark);
+    return d;
+}
+
+TEST(FrameDecoder, FrameLengthsCountTypeByteAndClosingFend) {
+    EXPECT_EQ(Frame(Triples(55)).size(), ShortFrameLen);
+    EXPECT_EQ(Frame(Triples(78)).size(), FullFrameLen);
+}
+
+TEST(FrameDecoder, AddressesDecodeToCallAndSsid) {
+    const QByteArray dest = QByteArray::fromHex("A8989A92404062");
+    const QByteArray src = QByteArray::fromHex("A0828684404062");
+    EXPECT_EQ(DecodeAddress(reinterpret_cast<const std::uint8_t*>(dest.constData())), "TLMI-1");
+    EXPECT_EQ(DecodeAddress(reinterpret_cast<const std::uint8_t*>(src.constData())), "PACB-1");
+    const QByteArray ssid0 = Address("TLMI", 0);
+    EXPECT_EQ(DecodeAddress(reinterpret_cast<const std::uint8_t*>(ssid0.constData())), "TLMI");
+    const QByteArray padded = Address(" TLMI", 15); // leading blank is trimmed too
+    EXPECT_EQ(DecodeAddress(reinterpret_cast<const std::uint8_t*>(padded.constData())), "TLMI-15");
+}
+
+struct AcceptCase {
+    const char* name;
+    QByteArray frame;
+    FrameVerdict verdict;
+};
+
+class FrameAcceptance : public ::testing::TestWithParam<AcceptCase> {};
+
+TEST_P(FrameAcceptance, KeepsOnlyTelemetry) {
+    const Decoded d = Decode(GetParam().frame);
+    EXPECT_EQ(d.verdict, GetParam().verdict);
+    EXPECT_EQ(d.store.count(), GetParam().verdict == FrameVerdict::Stored ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FrameAcceptance,
+    ::testing::Values(
+        AcceptCase{"Full", Frame(Triples(78)), FrameVerdict::Stored},
+        AcceptCase{"TypeByte9", Frame(Triples(78), 0, 9), FrameVerdict::Ignored},
+        AcceptCase{"OtherTypeByte", Frame(Triples(78), 0, 0x10), FrameVerdict::Stored},
+        AcceptCase{"DestinationSsid0", Frame(Triples(78), 0, 0, "TLMI", 0), FrameVerdict::Ignored},
+        AcceptCase{"SourceSsid2", Frame(Triples(78), 0, 0, "TLMI", 1, "PACB", 2), FrameVerdict::Ignored},
+        AcceptCase{"LowerCaseCall", Frame(Triples(78), 0, 0, "tlmi"), FrameVerdict::Ignored},
+        AcceptCase{"OtherStation", Frame(Triples(3), 0, 0, "APRS", 0, "N0CALL", 7), FrameVerdict::Ignored},
+        AcceptCase{"LeadingBlankTrimmed", Frame(Triples(78), 0, 0, " TLMI"), FrameVerdict::Stored},
+        AcceptCase{"NoTriplesStillStored", Frame({}), FrameVerdict::Stored},
+        AcceptCase{"TooShortForTime", Frame({}).left(20) + QByteArray(1, char(0xC0)), FrameVerdict::Malformed},
+        AcceptCase{"TooShortForAddresses", QByteArray::fromHex("00a898c0"), FrameVerdict::Malformed},
+        AcceptCase{"OtherStationShortPacket", Frame({}, 0, 0, "CQ", 0, "N0CALL", 0).left(17) + QByteArray(1, char(0xC0)),
+                   FrameVerdict::Ignored}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FrameDecoder, TimeIsUnsignedLittleEndian) {
+    const Decoded d = Decode(Frame(Triples(78), 0x4AC9AB22u));
+    EXPECT_EQ(QDateTime::fromSecsSinceEpoch(d.store.frame(1).Time, Qt::UTC),
+              QDateTime(QDate(2009, 10, 5), QTime(8, 15, 30), Qt::UTC));
+    for (std::uint32_t t : {0x80000000u, 0xFFFFFFFFu}) EXPECT_EQ(Decode(Frame(Triples(78), t)).store.frame(1).Time, t);
+}
+
+struct ValueCase {
+    const char* name;
+    QByteArray frame;
+    int channel;
+    double value;
+};
+
+class FrameValues : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(FrameValues, CalibratesEachTriple) {
+    const Decoded d = Decode(GetParam().frame);
+    ASSERT_EQ(d.store.count(), 1u);
+    EXPECT_EQ(d.store.frame(1).Value[GetParam().channel], GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FrameValues,
+    ::testing::Values(
+        ValueCase{"RawLowByteFirst", Frame(Triples(78, {{5, 0x1234}})), 5, 5000 + 4660},
+        ValueCase{"FullChannel2At4095IsZero", Frame(Triples(78, {{2, 4095}})), 2, 0},
+        ValueCase{"FullChannel1At0IsZero", Frame(Triples(78, {{1, 0}})), 1, 0},
+        ValueCase{"FullChannel1At4094", Frame(Triples(78, {{1, 4094}})), 1, 1000 + 4094},
+        ValueCase{"FullChannel3At4095", Frame(Triples(78, {{3, 4095}})), 3, 3000 + 4095},
+        ValueCase{"FullChannel0At0", Frame(Triples(78, {{0, 0}})), 0, 0},
+        ValueCase{"ShortChannel1At0IsA0", Frame(Triples(55, {{1, 0}})), 1, 1000},
+        ValueCase{"ShortChannel2At4095", Frame(Triples(55, {{2, 4095}})), 2, 2000 + 4095},
+        ValueCase{"ShortLeavesChannel60AtZero", Frame(Triples(55)), 60, 0},
+        ValueCase{"FullLastChannel", Frame(Triples(78)), 77, 77000 + 177},
+        ValueCase{"OtherLengthKeepsZeros", Frame(Triples(60)), 5, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FrameDecoder, DuplicateChannelKeepsTheLaterTriple) {
+    std::vector<Triple> t = Triples(78);
+    t[20] = {7, 1};
+    t[40] = {7, 2};
+    EXPECT_EQ(Decode(Frame(t)).store.frame(1).Value[7], 7002);
+}
+
+TEST(FrameDecoder, ChannelsAbove129AreIgnored) {
+    std::vector<Triple> t = Triples(78);
+    t[10] = {129, 5};
+    t[11] = {130, 6};
+    t[12] = {255, 7};
+    const FrameRecord& r = Decode(Frame(t)).store.frame(1);
+    EXPECT_EQ(r.Value[129], 129005);
+    EXPECT_EQ(r.Value[10], 0);
+    EXPECT_EQ(r.Value[11], 0);
+}
+
+struct MarkCase {
+    const char* name;
+    int triples;
+    std::optional<RowMark> before;
+    std::optional<RowMark> after;
+};
+
+class RowMarking : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(RowMarking, FollowsShortAndFullFrames) {
+    const QByteArray frame = GetParam().triples ? Frame(Triples(GetParam().triples)) : Padded(Frame(Triples(59)), 200);
+    EXPECT_EQ(Decode(frame, GetParam().before).mark, GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, RowMarking,
+                         ::testing::Values(MarkCase{"Short", 55, RowMark::Full, RowMark::Short},
+                                           MarkCase{"Full", 78, RowMark::Short, RowMark::Full},
+                                           MarkCase{"Length200KeepsMark", 0, RowMark::Short, RowMark::Short},
+                                           MarkCase{"Length200NoMarkYet", 0, std::nullopt, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FrameDecoder, Length200FrameStoresItsTimeOnly) {
+    const QByteArray frame = Padded(Frame(Triples(59), 1234), 200);
+    ASSERT_EQ(frame.size(), 200);
+    const Decoded d = Decode(frame, RowMark::Short);
+    ASSERT_EQ(d.store.count(), 1u);
+    EXPECT_EQ(d.store.frame(1).Time, 1234u);
+    for (double v : d.store.frame(1).Value) EXPECT_EQ(v, 0);
+}
+
+TEST(FrameStore, KeepsEveryFrameBeyondOldLimits) {
+    FrameStore store;
+    constexpr std::size_t Frames = 40000; // beyond 1000, 32767 and several chunks
+    for (std::size_t i = 1; i <= Frames; ++i) {
+        FrameRecord& r = store.append();
+        EXPECT_EQ(r.Value[0], 0);
+        r.Time = std::uint32_t(i);
+        r.Value[129] = double(i);
+    }
+    ASSERT_EQ(store.count(), Frames);
+    for (std::size_t i : {std::size_t(1), std::size_t(1000), std::size_t(4096), std::size_t(4097), std::size_t(32768),
+                          Frames}) {
+        EXPECT_EQ(store.frame(i).Time, i);
+        EXPECT_EQ(store.frame(i).Value[129], double(i));
+    }
+    store.clear();
+    EXPECT_EQ(store.append().Value[129], 0); // a cleared store hands out zeroed records
+}
+
+} // namespace
+} // namespace corvane

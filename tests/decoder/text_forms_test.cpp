@@ -1,0 +1,203 @@
+#include "decoder/text_forms.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace corvane {
+namespace {
+
+constexpr std::uint32_t Oct5 = 1254730530; // 2009-10-05 08:15:30
+constexpr std::uint32_t Oct5Midnight = 1254700800;
+
+struct DateCase {
+    const char* name;
+    const char* locale;
+    std::uint32_t time;
+    const char* general;
+    const char* satellite;
+};
+
+class DateTexts : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(DateTexts, GeneralAndSatelliteForms) {
+    const DateCase& c = GetParam();
+    const TextForms forms{QLocale(QString::fromLatin1(c.locale))};
+    EXPECT_EQ(forms.generalDateTime(c.time), QString::fromUtf8(c.general));
+    EXPECT_EQ(forms.satelliteTime(c.time), QString::fromUtf8(c.satellite));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, DateTexts,
+    ::testing::Values(
+        DateCase{"German", "de_DE", Oct5, "05.10.2009 08:15:30", "2009 Oktober 05, 08:15:30"},
+        DateCase{"GermanMidnight", "de_DE", Oct5Midnight, "05.10.2009", "2009 Oktober 05, 00:00:00"},
+        DateCase{"English", "en_US", Oct5, "10/5/2009 8:15:30 AM", "2009 October 05, 08:15:30"},
+        DateCase{"EnglishAfternoon", "en_US", Oct5 + 6 * 3600, "10/5/2009 2:15:30 PM", "2009 October 05, 14:15:30"},
+        DateCase{"EnglishNoon", "en_US", Oct5Midnight + 12 * 3600, "10/5/2009 12:00:00 PM",
+                 "2009 October 05, 12:00:00"},
+        DateCase{"EnglishMidnight", "en_US", Oct5Midnight, "10/5/2009", "2009 October 05, 00:00:00"},
+        DateCase{"EnglishOneSecondAfterMidnight", "en_US", Oct5Midnight + 1, "10/5/2009 12:00:01 AM",
+                 "2009 October 05, 00:00:01"},
+        DateCase{"Epoch", "en_US", 0, "1/1/1970", "1970 January 01, 00:00:00"},
+        DateCase{"After2038", "de_DE", 2147483648u, "19.01.2038 03:14:08", "2038 Januar 19, 03:14:08"},
+        DateCase{"LastSecond", "de_DE", 4294967295u, "07.02.2106 06:28:15", "2106 Februar 07, 06:28:15"},
+        DateCase{"SpanishZoneInParentheses", "es_ES", Oct5, "5/10/2009 8:15:30", "2009 octubre 05, 08:15:30"},
+        DateCase{"ChineseZoneFirst", "zh_CN", Oct5, "2009/10/5 08:15:30", "2009 十月 05, 08:15:30"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The fast date and time path must write exactly what QLocale writes for the same pattern, and
+// no pattern may keep a two-digit year or a time zone, in any locale Qt knows.
+TEST(DateTexts, AgreeWithQLocaleEverywhere) {
+    const auto locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(locales.size(), 100);
+    for (const QLocale& locale : locales) {
+        const TextForms forms(locale);
+        EXPECT_FALSE(forms.timePattern().contains(QLatin1Char('t'))) << locale.name().toStdString();
+        for (std::uint32_t t : {Oct5, Oct5 + 5 * 3600 + 44 * 60 + 29, Oct5Midnight + 12 * 3600 + 1, 4294967295u}) {
+            const QDateTime dt = UnixToDate(t);
+            const QString expected = locale.toString(dt.date(), forms.datePattern()) + QLatin1Char(' ') +
+                                     locale.toString(dt.time(), forms.timePattern());
+            ASSERT_EQ(forms.generalDateTime(t), expected) << locale.name().toStdString();
+            ASSERT_TRUE(forms.generalDateTime(t).contains(locale.toString(dt.date(), QStringLiteral("yyyy"))))
+                << locale.name().toStdString();
+        }
+    }
+}
+
+struct ValueCase {
+    const char* name;
+    double value;
+    const char* twoDecimals;
+    const char* wholeNumber;
+};
+
+class ValueTexts : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(ValueTexts, TwoDecimalsAndWholeNumber) {
+    const ValueCase& c = GetParam();
+    const TextForms english(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(english.twoDecimals(c.value), QLatin1String(c.twoDecimals));
+    EXPECT_EQ(english.wholeNumber(c.value), QLatin1String(c.wholeNumber));
+    const TextForms german(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(german.twoDecimals(c.value), QString::fromLatin1(c.twoDecimals).replace('.', ','));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ValueTexts,
+    ::testing::Values(ValueCase{"Pi", 3.14159, "3.14", "3"}, ValueCase{"Half", 2047.5, "2047.50", "2048"},
+                      ValueCase{"Zero", 0, "0.00", "0"}, ValueCase{"NegativeZero", -0.0, "0.00", "0"},
+                      ValueCase{"NegativeOneAndHalf", -1.5, "-1.50", "-2"},
+                      ValueCase{"TinyRoundsToZero", 0.004, "0.00", "0"},
+                      ValueCase{"TinyNegativeRoundsToZero", -0.004, "0.00", "0"},
+                      ValueCase{"ExactTieAwayFromZero", 0.125, "0.13", "0"},
+                      ValueCase{"NegativeExactTie", -0.625, "-0.63", "-1"},
+                      ValueCase{"NotQuiteTieBelow", 2.675, "2.67", "3"}, // 2.67499999...
+                      ValueCase{"NotQuiteTieAbove", 0.005, "0.01", "0"},  // 0.00500000...0104
+                      ValueCase{"CarryIntoUnits", 99.995, "100.00", "100"},
+                      ValueCase{"NoGrouping", 1234567.891, "1234567.89", "1234568"},
+                      ValueCase{"WholeTieToEvenDown", 2.5, "2.50", "2"},
+                      ValueCase{"WholeTieToEvenUp", 3.5, "3.50", "4"},
+                      ValueCase{"WholeNegativeTie", -2.5, "-2.50", "-2"},
+                      ValueCase{"Twelve", 12.5, "12.50", "12"},
+                      ValueCase{"Beyond32Bits", 3e9 + 0.5, "3000000000.50", "3000000000"},
+                      ValueCase{"Below32Bits", -2999999999.5, "-2999999999.50", "-3000000000"},
+                      ValueCase{"LargeTie", 70368744177664.125, "70368744177664.13", "70368744177664"},
+                      ValueCase{"Huge", 1e20, "100000000000000000000.00", "100000000000000000000"},
+                      ValueCase{"HugeNegative", -1e17, "-100000000000000000.00", "-100000000000000000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ValueTexts, ExactDecimalRoundingAgreesWithLongArithmetic) {
+    // Against an independent reference: the exact decimal expansion from to_chars, rounded
+    // half away from zero by hand.
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const int scale = int(state >> 60);                           // 0..15
+        double v = double(std::int64_t(state >> 11) % 2000000) / 8.0; // many exact ties
+        v = std::ldexp(v, scale - 8) * ((state & 1) ? -1 : 1);
+        char exact[1200];
+        auto end = std::to_chars(exact, exact + sizeof exact, std::fabs(v), std::chars_format::fixed, 1074).ptr;
+        std::string s(exact, end);
+        const auto dot = s.find('.');
+        std::string cents = s.substr(0, dot) + s.substr(dot + 1, 2);
+        const bool up = s[dot + 3] >= '5';
+        // add one to the decimal string
+        if (up) {
+            int k = int(cents.size()) - 1;
+            while (k >= 0 && cents[std::size_t(k)] == '9') cents[std::size_t(k--)] = '0';
+            if (k < 0) cents.insert(0, "1");
+            else ++cents[std::size_t(k)];
+        }
+        while (cents.size() > 3 && cents[0] == '0') cents.erase(0, 1);
+        std::string expected = cents.substr(0, cents.size() - 2) + "." + cents.substr(cents.size() - 2);
+        if (v < 0 && expected != "0.00") expected = "-" + expected;
+        std::string got;
+        AppendTwoDecimals(got, v, ".");
+        ASSERT_EQ(got, expected) << "value " << v;
+    }
+}
+
+TEST(ValueTexts, ReadBackInTheLocale) {
+    const TextForms german(QLocale(QLocale::German, QLocale::Germany));
+    double v = -1;
+    EXPECT_TRUE(german.readBack("4,12", &v));
+    EXPECT_EQ(v, 4.12);
+    EXPECT_TRUE(german.readBack("", &v));
+    EXPECT_EQ(v, 0);
+    EXPECT_TRUE(german.readBack("-17", &v));
+    EXPECT_EQ(v, -17);
+    EXPECT_FALSE(german.readBack("abc", &v));
+}
+
+TEST(PadRight, PadsButNeverCuts) {
+    EXPECT_EQ(PadRight("Temp", 8), "Temp    ");
+    EXPECT_EQ(PadRight("Temperature", 8), "Temperature");
+    EXPECT_EQ(PadRight("12345678", 8), "12345678");
+    EXPECT_EQ(PadRight("", 3), "   ");
+}
+
+TEST(UnixToDate, NoTimeZoneApplied) {
+    EXPECT_EQ(UnixToDate(0), QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(UnixToDate(Oct5), QDateTime(QDate(2009, 10, 5), QTime(8, 15, 30), Qt::UTC));
+    EXPECT_EQ(UnixToDate(4294967295u), QDateTime(QDate(2106, 2, 7), QTime(6, 28, 15), Qt::UTC));
+}
+
+struct EnvCase {
+    const char* name;
+    const char* lcAll;
+    const char* lcNumeric;
+    const char* lang;
+    const char* expected;
+};
+
+class EnvironmentLocale : public ::testing::TestWithParam<EnvCase> {};
+
+TEST_P(EnvironmentLocale, FollowsTheVariablesInOrder) {
+    const EnvCase& c = GetParam();
+    const char* names[] = {"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG"};
+    QByteArray saved[4];
+    for (int i = 0; i < 4; ++i) saved[i] = qgetenv(names[i]);
+    qputenv("LC_ALL", c.lcAll);
+    qputenv("LC_NUMERIC", c.lcNumeric);
+    qunsetenv("LC_TIME");
+    qputenv("LANG", c.lang);
+    const QString name = LocaleFromEnvironment().name();
+    for (int i = 0; i < 4; ++i) qputenv(names[i], saved[i]);
+    EXPECT_EQ(name, QLatin1String(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variables, EnvironmentLocale,
+                         ::testing::Values(EnvCase{"LcAllFirst", "de_DE.UTF-8", "fr_FR", "en_US", "de_DE"},
+                                           EnvCase{"ThenNumeric", "", "fr_FR.UTF-8", "en_US", "fr_FR"},
+                                           EnvCase{"ThenLang", "", "", "en_GB.UTF-8", "en_GB"},
+                                           EnvCase{"Modifier", "de_DE@euro", "", "", "de_DE"},
+                                           EnvCase{"Posix", "POSIX", "", "de_DE", "C"},
+                                           EnvCase{"Nothing", "", "", "", "C"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,153 @@
+#include "reports/csv_writer.h"
+#include "tests/fake_window_ops.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using namespace corvane::testing;
+
+struct PathCase {
+    const char* name;
+    const char* log;
+    const char* csv;
+};
+
+class CsvPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(CsvPath, ReplacesTheExtensionOfTheFileName) {
+    EXPECT_EQ(CsvPathFor(QLatin1String(GetParam().log)), QLatin1String(GetParam().csv));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CsvPath,
+                         ::testing::Values(PathCase{"Kss", "logs/pass.kss", "logs/pass.csv"},
+                                           PathCase{"DotInFolder", "archive.old/pass.kss", "archive.old/pass.csv"},
+                                           PathCase{"NoDot", "archive.old/pass", "archive.old/pass.csv"},
+                                           PathCase{"TwoDots", "/a/pass.2009.kss", "/a/pass.2009.csv"},
+                                           PathCase{"UpperCase", "PASS.KSS", "PASS.csv"},
+                                           PathCase{"HiddenFile", "/a/.kss", "/a/.csv"},
+                                           PathCase{"AlreadyCsv", "/a/pass.csv", "/a/pass.csv"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class WriteCsvTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        for (int c = 0; c < ShownChannels; ++c) ops.names[c] = QStringLiteral("Ch%1").arg(c);
+        m.InputPath = dir.filePath("pass.kss");
+    }
+    void addFrame(std::uint32_t time, double value0, double value77 = 0) {
+        FrameRecord& r = m.Frames.append();
+        r.Time = time;
+        r.Value[0] = value0;
+        r.Value[77] = value77;
+        r.Value[100] = 99; // not a shown channel: never written
+    }
+    QByteArray read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QTemporaryDir dir;
+    FakeWindowOps ops;
+    Module1 m;
+};
+
+TEST_F(WriteCsvTest, HeaderAndOneLineAFrame) {
+    addFrame(1254730530, 4.12, -0.625);
+    addFrame(1254700800, 0.004);
+    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale(QLocale::German, QLocale::Germany)));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.path, dir.filePath("pass.csv"));
+    const QList<QByteArray> lines = read(r.path).split('\n');
+    ASSERT_EQ(lines.size(), 4); // three lines and nothing after the last CR LF
+    EXPECT_TRUE(lines[0].startsWith("Time;Ch0;Ch1;"));
+    EXPECT_TRUE(lines[0].endsWith("Ch77;\r"));
+    EXPECT_TRUE(lines[1].startsWith("05.10.2009 08:15:30;4,12;0,00;"));
+    EXPECT_TRUE(lines[1].endsWith(";-0,63;\r"));
+    EXPECT_TRUE(lines[2].startsWith("05.10.2009;0,00;"));
+    EXPECT_TRUE(lines[3].isEmpty());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(lines[i].count(';'), 79) << "line " << i + 1;
+}
+
+TEST_F(WriteCsvTest, NoFramesGivesTheHeaderOnly) {
+    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()));
+    ASSERT_TRUE(r.ok);
+    const QByteArray csv = read(r.path);
+    EXPECT_TRUE(csv.startsWith("Time;Ch0;"));
+    EXPECT_EQ(csv.count("\r\n"), 1);
+}
+
+TEST_F(WriteCsvTest, NamesWrittenAsTheyStandInUtf8) {
+    ops.names[3] = QStringLiteral("T;emp \u00b0C");
+    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()));
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(read(r.path).contains("Ch2;T;emp \xc2\xb0" "C;Ch4;"));
+}
+
+TEST_F(WriteCsvTest, OverwritesAnEarlierCsv) {
+    addFrame(0, 1);
+    ASSERT_TRUE(WriteCsv(m, ops, TextForms(QLocale::c())).ok);
+    m.Frames.clear();
+    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(read(r.path).count("\r\n"), 1);
+}
+
+TEST_F(WriteCsvTest, NeverOverwritesTheLogItself) {
+    m.InputPath = dir.filePath("log.csv");
+    QFile log(m.InputPath);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("\xC0 log bytes \xC0");
+    log.close();
+    addFrame(0, 1);
+    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("it is the log being read")) << r.error.toStdString();
+    EXPECT_EQ(read(m.InputPath), "\xC0 log bytes \xC0");
+}
+
+struct FailCase {
+    const char* name;
+    const char* input; // relative to the test folder, or absolute
+    const char* reason;
+};
+
+class CsvWriteFailures : public WriteCsvTest, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(CsvWriteFailures, ReportedAndNothingHalfWritten) {
+    const FailCase& c = GetParam();
+    m.InputPath = QDir(dir.path()).filePath(QLatin1String(c.input));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken.csv"));
+    addFrame(0, 1);
+    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.startsWith("Cannot write " + CsvPathFor(m.InputPath))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QLatin1String(c.reason), Qt::CaseInsensitive)) << r.error.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0); // no temporary file left behind
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, CsvWriteFailures,
+                         ::testing::Values(FailCase{"MissingFolder", "no/such/folder/pass.kss", "No such file"},
+                                           FailCase{"FolderInTheWay", "taken.kss", "folder"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WriteCsvTest, ReadOnlyFolderLeavesThePreviousCsv) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+    addFrame(0, 1);
+    ASSERT_TRUE(WriteCsv(m, ops, TextForms(QLocale::c())).ok);
+    const QByteArray before = read(CsvPathFor(m.InputPath));
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    addFrame(1, 2);
+    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()));
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(read(CsvPathFor(m.InputPath)), before);
+}
+
+} // namespace
+} // namespace corvane
