@@ -8,15 +8,6 @@
 
 namespace corvane {
 
-double CalibRecord::Calibrate(double r) const {
-    // Each power from exact lower powers, so every power is rounded once.
-    const double r2 = r * r;
-    const double r3 = r2 * r;
-    const double r4 = r2 * r2;
-    const double r5 = r3 * r2;
-    return A0 + A1 * r + A2 * r2 + A3 * r3 + A4 * r4 + A5 * r5;
-}
-
 namespace {
 
 constexpr int FieldsPerRow = 13;

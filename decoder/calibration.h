@@ -11,6 +11,18 @@ namespace corvane {
 constexpr int ChannelSlots = 130; // channels 0 to 129
 constexpr int ShownChannels = 78; // rows 0 to 77 of the window and the CSV
 
+using Coefficients = std::array<double, 6>; // A0 to A5
+
+// The fifth-order calibration polynomial at raw reading r. Each power comes from exact lower
+// powers, so every power of a 16-bit reading is rounded once; the terms are added from the left.
+inline double EvaluatePolynomial(const Coefficients& a, double r) {
+    const double r2 = r * r;
+    const double r3 = r2 * r;
+    const double r4 = r2 * r2;
+    const double r5 = r3 * r2;
+    return a[0] + a[1] * r + a[2] * r2 + a[3] * r3 + a[4] * r4 + a[5] * r5;
+}
+
 // One row of the calibration file.
 struct CalibRecord {
     QString Tag;
@@ -22,8 +34,8 @@ struct CalibRecord {
     double HighLimit = 0;
     QString Description;
 
-    // The fifth-order calibration polynomial, terms added from the left.
-    double Calibrate(double raw) const;
+    Coefficients coefficients() const { return {A0, A1, A2, A3, A4, A5}; }
+    double Calibrate(double raw) const { return EvaluatePolynomial(coefficients(), raw); }
 };
 
 using CalibTable = std::array<CalibRecord, ChannelSlots>;

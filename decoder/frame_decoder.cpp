@@ -52,19 +52,7 @@ void StoreTriples(const std::uint8_t* buf, int count, bool maskSensorLimits, con
 } // namespace
 
 Calibrator::Calibrator(const CalibTable& calib) {
-    for (int c = 0; c < ChannelSlots; ++c) {
-        const CalibRecord& r = calib[std::size_t(c)];
-        coefficients_[std::size_t(c)] = {r.A0, r.A1, r.A2, r.A3, r.A4, r.A5};
-    }
-}
-
-double Calibrator::value(int channel, double r) const {
-    const auto& a = coefficients_[std::size_t(channel)];
-    const double r2 = r * r;
-    const double r3 = r2 * r;
-    const double r4 = r2 * r2;
-    const double r5 = r3 * r2;
-    return a[0] + a[1] * r + a[2] * r2 + a[3] * r3 + a[4] * r4 + a[5] * r5;
+    for (std::size_t c = 0; c < coefficients_.size(); ++c) coefficients_[c] = calib[c].coefficients();
 }
 
 QString DecodeAddress(const std::uint8_t* field) {

@@ -25,10 +25,12 @@ constexpr std::uint8_t ShiftRightBits(std::uint8_t b, int n) { return std::uint8
 class Calibrator {
 public:
     explicit Calibrator(const CalibTable& calib);
-    double value(int channel, double raw) const;
+    double value(int channel, double raw) const {
+        return EvaluatePolynomial(coefficients_[std::size_t(channel)], raw);
+    }
 
 private:
-    std::array<std::array<double, 6>, ChannelSlots> coefficients_{};
+    std::array<Coefficients, ChannelSlots> coefficients_{};
 };
 
 // An AX.25 address field (six shifted characters and an SSID byte) as text: "TLMI-1".

@@ -19,7 +19,7 @@ struct FrameRecord {
 // so growing the store never moves or copies the frames already stored.
 class FrameStore {
 public:
-    static constexpr std::size_t ChunkFrames = 4096;
+    static constexpr std::size_t ChunkFrames = 8192; // about 8.6 MB a chunk
 
     std::size_t count() const { return count_; }
     bool empty() const { return count_ == 0; }
@@ -28,8 +28,7 @@ public:
     const FrameRecord& frame(std::size_t n) const { return at(n - 1); }
     FrameRecord& frame(std::size_t n) { return at(n - 1); }
 
-    // Appends a record with every value 0 and returns it. Records are only appended after
-    // clear(), so a chunk is zeroed once, when it is allocated.
+    // Appends a record with every value 0 and returns it.
     FrameRecord& append();
     void clear();
     void swap(FrameStore& other) noexcept;
@@ -37,7 +36,13 @@ public:
 private:
     FrameRecord& at(std::size_t i) const { return chunks_[i / ChunkFrames][i % ChunkFrames]; }
 
-    std::vector<std::unique_ptr<FrameRecord[]>> chunks_;
+    struct ChunkDeleter {
+        void operator()(FrameRecord* chunk) const;
+    };
+    using Chunk = std::unique_ptr<FrameRecord[], ChunkDeleter>;
+    static Chunk allocateChunk();
+
+    std::vector<Chunk> chunks_;
     std::size_t count_ = 0;
 };
 

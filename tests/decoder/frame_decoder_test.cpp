@@ -135,7 +135,8 @@ TEST(FrameDecoder, ChannelsAbove129AreIgnored) {
     t[10] = {129, 5};
     t[11] = {130, 6};
     t[12] = {255, 7};
-    const FrameRecord& r = Decode(Frame(t)).store.frame(1);
+    const Decoded d = Decode(Frame(t));
+    const FrameRecord& r = d.store.frame(1);
     EXPECT_EQ(r.Value[129], 129005);
     EXPECT_EQ(r.Value[10], 0);
     EXPECT_EQ(r.Value[11], 0);
