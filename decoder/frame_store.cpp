@@ -1,5 +1,6 @@
 #include "frame_store.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -22,12 +23,27 @@ FrameRecord& FrameStore::append() {
 // page-fault cost of filling them.
 namespace {
 constexpr std::size_t ChunkBytes = FrameStore::ChunkFrames * sizeof(FrameRecord);
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+
+#ifdef __linux__
+// Anonymous memory aligned to a huge page, so the whole chunk can be backed by huge pages.
+void* MapAligned(std::size_t bytes) {
+    const std::size_t padded = bytes + HugePage;
+    void* raw = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + HugePage - 1) & ~(HugePage - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    const std::uintptr_t end = start + padded;
+    if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - aligned - bytes);
+    return reinterpret_cast<void*>(aligned);
 }
+#endif
+} // namespace
 
 FrameStore::Chunk FrameStore::allocateChunk() {
 #ifdef __linux__
-    void* memory = mmap(nullptr, ChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) throw std::bad_alloc();
+    void* memory = MapAligned(ChunkBytes);
     madvise(memory, ChunkBytes, MADV_HUGEPAGE);
 #else
     void* memory = std::calloc(ChunkFrames, sizeof(FrameRecord));

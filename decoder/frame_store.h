@@ -19,7 +19,8 @@ struct FrameRecord {
 // so growing the store never moves or copies the frames already stored.
 class FrameStore {
 public:
-    static constexpr std::size_t ChunkFrames = 8192; // about 8.6 MB a chunk
+    // Four 2 MB huge pages a chunk.
+    static constexpr std::size_t ChunkFrames = (std::size_t(8) << 20) / sizeof(FrameRecord);
 
     std::size_t count() const { return count_; }
     bool empty() const { return count_ == 0; }

@@ -1,6 +1,7 @@
 #include "text_forms.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -27,10 +28,34 @@ constexpr std::array<char, 200> MakeDigitPairs() {
 }
 constexpr std::array<char, 200> DigitPairs = MakeDigitPairs();
 
+// Writes n in decimal at p; returns the end.
+char* WriteUnsigned(char* p, std::uint64_t n) {
+    char digits[20];
+    char* const end = digits + sizeof digits;
+    char* begin = end;
+    while (n >= 100) {
+        begin -= 2;
+        std::memcpy(begin, &DigitPairs[2 * (n % 100)], 2);
+        n /= 100;
+    }
+    if (n >= 10) {
+        begin -= 2;
+        std::memcpy(begin, &DigitPairs[2 * n], 2);
+    } else {
+        *--begin = char('0' + n);
+    }
+    std::memcpy(p, begin, std::size_t(end - begin));
+    return p + (end - begin);
+}
+
+char* WriteText(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
 void AppendUnsigned(std::string& out, std::uint64_t n) {
     char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, n);
-    out.append(buf, res.ptr);
+    out.append(buf, WriteUnsigned(buf, n));
 }
 
 void AppendTwoDigits(std::string& out, int n) { out.append(&DigitPairs[2 * n], 2); }
@@ -43,17 +68,16 @@ void AppendNumber(std::string& out, int n, bool twoDigits) {
 }
 
 // Rounds |value| x 100 to the nearest integer, an exact tie away from zero, using the
-// double's exact binary value. False when the result would not fit 64 bits.
+// double's exact binary value: mantissa x 2^-shift. False when the result would not fit 64 bits.
 bool RoundCents(double magnitude, std::uint64_t* cents) {
-    if (magnitude == 0.0) {
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int biasedExponent = int(bits >> 52) & 0x7FF;
+    if (biasedExponent == 0) { // zero or subnormal: far below 0.005
         *cents = 0;
         return true;
     }
-    int exponent = 0;
-    const double fraction = std::frexp(magnitude, &exponent); // magnitude = fraction x 2^exponent
-    // mantissa x 2^(exponent - 53), with a 53-bit integer mantissa
-    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    const int shift = 53 - exponent;
+    const std::uint64_t mantissa = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const int shift = 1075 - biasedExponent;
     const std::uint64_t scaled = mantissa * 100; // < 2^60, exact
     if (shift <= 0) {
         if (shift < -3) return false; // would pass 2^63
@@ -72,14 +96,6 @@ bool RoundCents(double magnitude, std::uint64_t* cents) {
 }
 
 // For magnitudes beyond 64-bit cents: the exact decimal expansion decides.
-void AppendTwoDecimalsSlow(std::string& out, double magnitude, const std::string& decimalPoint) {
-    // A double at or above 2^60 is an integer, so its fixed form with no decimals is exact.
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed, 0);
-    out.append(buf, res.ptr);
-    out += decimalPoint;
-    out += "00";
-}
 
 } // namespace
 
@@ -94,22 +110,25 @@ QString PadRight(const QString& text, int width) {
     return text + QString(width - text.size(), QLatin1Char(' '));
 }
 
-void AppendTwoDecimals(std::string& out, double value, const std::string& decimalPoint) {
-    if (!std::isfinite(value)) {
-        out += std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
-        return;
-    }
+char* WriteTwoDecimals(char* p, double value, std::string_view decimalPoint) {
+    if (!std::isfinite(value)) return WriteText(p, std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf"));
     const double magnitude = std::fabs(value);
     std::uint64_t cents = 0;
     if (!RoundCents(magnitude, &cents)) {
-        if (std::signbit(value)) out.push_back('-');
-        AppendTwoDecimalsSlow(out, magnitude, decimalPoint);
-        return;
+        // At 2^60 and above a double is a whole number, so its fixed form without decimals is exact.
+        if (std::signbit(value)) *p++ = '-';
+        p = std::to_chars(p, p + 320, magnitude, std::chars_format::fixed, 0).ptr;
+        return WriteText(WriteText(p, decimalPoint), "00");
     }
-    if (cents != 0 && std::signbit(value)) out.push_back('-');
-    AppendUnsigned(out, cents / 100);
-    out += decimalPoint;
-    AppendTwoDigits(out, int(cents % 100));
+    if (cents != 0 && std::signbit(value)) *p++ = '-';
+    p = WriteText(WriteUnsigned(p, cents / 100), decimalPoint);
+    std::memcpy(p, &DigitPairs[2 * (cents % 100)], 2);
+    return p + 2;
+}
+
+void AppendTwoDecimals(std::string& out, double value, const std::string& decimalPoint) {
+    char buf[MaxTwoDecimalsBytes];
+    out.append(buf, WriteTwoDecimals(buf, value, decimalPoint));
 }
 
 void AppendWholeNumber(std::string& out, double value) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -17,9 +18,12 @@ QDateTime UnixToDate(std::uint32_t seconds);
 // "hello" padded with blanks to width; longer texts come back whole, never cut.
 QString PadRight(const QString& text, int width);
 
-// Appends the two-decimal form of value ("0.00"): exact decimal rounding with ties away
-// from zero, no digit grouping, never "-0.00". Digits are ASCII; decimalPoint is the locale's.
+// The two-decimal form of value ("0.00"): exact decimal rounding with ties away from zero,
+// no digit grouping, never "-0.00". Digits are ASCII; decimalPoint is the locale's.
 void AppendTwoDecimals(std::string& out, double value, const std::string& decimalPoint);
+// The same written at p, which has room for MaxTwoDecimalsBytes; returns the end.
+constexpr std::size_t MaxTwoDecimalsBytes = 340; // sign, 309 digits, separator, two decimals
+char* WriteTwoDecimals(char* p, double value, std::string_view decimalPoint);
 
 // Appends the whole-number form: nearest integer, exact halves to the even neighbour,
 // any magnitude, never "-0".

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "decoder/decode_log.h"
 #include "decoder/module1.h"
 #include "decoder/text_forms.h"
 #include "report_file.h"
@@ -17,6 +18,10 @@ std::string CsvHeader(const WindowOps& ops);
 void AppendCsvLine(std::string& out, const FrameRecord& frame, const TextForms& forms);
 
 // Writes every frame of m.Frames to the CSV beside m.InputPath, lines ended by CR LF, in UTF-8.
-WriteResult WriteCsv(const Module1& m, const WindowOps& ops, const TextForms& forms);
+// Blocks of lines are formatted on every core and written in file order. Every eventIntervalMs
+// ops.letEventsRun reports the frames written so far (of all frames) and may stop the write,
+// which then leaves no file behind.
+WriteResult WriteCsv(const Module1& m, WindowOps& ops, const TextForms& forms,
+                     int eventIntervalMs = DefaultEventIntervalMs);
 
 } // namespace corvane

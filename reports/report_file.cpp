@@ -19,7 +19,7 @@ bool SameFile(const QString& a, const QString& b) {
 }
 
 WriteResult WriteFileSafely(const QString& path, const QString& logPath,
-                            const std::function<bool(std::string&)>& produce) {
+                            const std::function<Produced(std::string&)>& produce) {
     WriteResult result;
     result.path = path;
     auto fail = [&](const QString& reason) {
@@ -33,9 +33,14 @@ WriteResult WriteFileSafely(const QString& path, const QString& logPath,
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
     std::string buffer;
-    for (bool more = true; more;) {
+    for (Produced step = Produced::More; step != Produced::Done;) {
         buffer.clear();
-        more = produce(buffer);
+        step = produce(buffer);
+        if (step == Produced::Stop) {
+            file.cancelWriting();
+            result.stopped = true;
+            return result;
+        }
         if (!buffer.empty() && file.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size())) {
             const QString reason = file.errorString();
             file.cancelWriting();

@@ -16,15 +16,19 @@ bool SameFile(const QString& a, const QString& b);
 
 struct WriteResult {
     bool ok = false;
+    bool stopped = false; // the program is ending: nothing was written
     QString path;
     QString error; // names the file and the reason
 };
 
+// What a producer says after filling its buffer.
+enum class Produced { More, Done, Stop };
+
 // Writes a whole file through a temporary file beside it that is renamed over the target
 // only when everything was written: a failure never leaves a half-written or emptied file.
-// produce is called until it returns false; each call appends the next part to its buffer.
-// The target is never the log itself.
+// produce is called until it returns Done (commit) or Stop (discard); each call puts the
+// next part into its buffer. The target is never the log itself.
 WriteResult WriteFileSafely(const QString& path, const QString& logPath,
-                            const std::function<bool(std::string&)>& produce);
+                            const std::function<Produced(std::string&)>& produce);
 
 } // namespace corvane

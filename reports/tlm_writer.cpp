@@ -29,11 +29,9 @@ std::string TlmReport(const TlmContent& content) {
 }
 
 WriteResult WriteTlmFile(const QString& logPath, const TlmContent& content) {
-    bool done = false;
     return WriteFileSafely(TlmPathFor(logPath), logPath, [&](std::string& out) {
-        if (!done) out = TlmReport(content);
-        done = true;
-        return false;
+        out = TlmReport(content);
+        return Produced::Done;
     });
 }
 

@@ -151,3 +151,34 @@ TEST_F(WriteCsvTest, ReadOnlyFolderLeavesThePreviousCsv) {
 
 } // namespace
 } // namespace corvane
+
+namespace corvane {
+namespace {
+
+class WriteCsvProgress : public WriteCsvTest {};
+
+TEST_F(WriteCsvProgress, ManyBlocksStayInFileOrder) {
+    for (std::uint32_t i = 0; i < 10000; ++i) addFrame(i * 86400u + 1, double(i));
+    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()), 0);
+    ASSERT_TRUE(r.ok);
+    const QList<QByteArray> lines = read(r.path).split('\n');
+    ASSERT_EQ(lines.size(), 10002);
+    for (int i : {0, 2047, 2048, 9999}) EXPECT_TRUE(lines[i + 1].contains(QByteArray(";") + QByteArray::number(i) + ".00;"));
+    EXPECT_EQ(ops.progress.back(), std::make_pair(qint64(10000), qint64(10000)));
+}
+
+TEST_F(WriteCsvProgress, StoppedWriteLeavesThePreviousCsv) {
+    addFrame(0, 1);
+    ASSERT_TRUE(WriteCsv(m, ops, TextForms(QLocale::c())).ok);
+    const QByteArray before = read(CsvPathFor(m.InputPath));
+    for (std::uint32_t i = 0; i < 5000; ++i) addFrame(i, 2);
+    ops.keepLoading = false;
+    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()), 0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(read(CsvPathFor(m.InputPath)), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pass.csv"});
+}
+
+} // namespace
+} // namespace corvane
