@@ -8,11 +8,10 @@
 #include <sys/mman.h>
 #endif
 
-
 namespace corvane {
 
 FrameRecord& FrameStore::append() {
-    if (count_ == chunks_.size() * ChunkFrames)
+    if (count_ == chunks_.size() * chunkFrames_)
         chunks_.push_back(allocateChunk());
     return at(count_++);
 }
@@ -22,7 +21,6 @@ FrameRecord& FrameStore::append() {
 // mapped directly and backed by huge pages where the kernel allows, which saves most of the
 // page-fault cost of filling them.
 namespace {
-constexpr std::size_t ChunkBytes = FrameStore::ChunkFrames * sizeof(FrameRecord);
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 
 #ifdef __linux__
@@ -41,23 +39,29 @@ void* MapAligned(std::size_t bytes) {
 #endif
 } // namespace
 
-FrameStore::Chunk FrameStore::allocateChunk() {
+FrameStore::Chunk FrameStore::allocateChunk() const {
+    // FrameRecord is an aggregate: zero bytes are a record with every value 0.
+    const std::size_t bytes = chunkFrames_ * sizeof(FrameRecord);
 #ifdef __linux__
-    void* memory = MapAligned(ChunkBytes);
-    madvise(memory, ChunkBytes, MADV_HUGEPAGE);
-#else
-    void* memory = std::calloc(ChunkFrames, sizeof(FrameRecord));
-    if (!memory) throw std::bad_alloc();
+    if (bytes >= HugePage) {
+        void* memory = MapAligned(bytes);
+        madvise(memory, bytes, MADV_HUGEPAGE);
+        return Chunk(static_cast<FrameRecord*>(memory), ChunkDeleter{bytes, true});
+    }
 #endif
-    return Chunk(static_cast<FrameRecord*>(memory)); // FrameRecord is an aggregate: zero bytes are a record
+    void* memory = std::calloc(chunkFrames_, sizeof(FrameRecord));
+    if (!memory) throw std::bad_alloc();
+    return Chunk(static_cast<FrameRecord*>(memory), ChunkDeleter{bytes, false});
 }
 
 void FrameStore::ChunkDeleter::operator()(FrameRecord* chunk) const {
 #ifdef __linux__
-    munmap(chunk, ChunkBytes);
-#else
-    std::free(chunk);
+    if (mapped) {
+        munmap(chunk, bytes);
+        return;
+    }
 #endif
+    std::free(chunk);
 }
 
 void FrameStore::clear() {
@@ -66,6 +70,7 @@ void FrameStore::clear() {
 }
 
 void FrameStore::swap(FrameStore& other) noexcept {
+    std::swap(chunkFrames_, other.chunkFrames_);
     chunks_.swap(other.chunks_);
     std::swap(count_, other.count_);
 }

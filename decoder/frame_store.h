@@ -20,7 +20,9 @@ struct FrameRecord {
 class FrameStore {
 public:
     // Four 2 MB huge pages a chunk.
-    static constexpr std::size_t ChunkFrames = (std::size_t(8) << 20) / sizeof(FrameRecord);
+    static constexpr std::size_t DefaultChunkFrames = (std::size_t(8) << 20) / sizeof(FrameRecord);
+
+    explicit FrameStore(std::size_t chunkFrames = DefaultChunkFrames) : chunkFrames_(chunkFrames) {}
 
     std::size_t count() const { return count_; }
     bool empty() const { return count_ == 0; }
@@ -35,14 +37,17 @@ public:
     void swap(FrameStore& other) noexcept;
 
 private:
-    FrameRecord& at(std::size_t i) const { return chunks_[i / ChunkFrames][i % ChunkFrames]; }
+    FrameRecord& at(std::size_t i) const { return chunks_[i / chunkFrames_][i % chunkFrames_]; }
 
     struct ChunkDeleter {
+        std::size_t bytes = 0;
+        bool mapped = false;
         void operator()(FrameRecord* chunk) const;
     };
     using Chunk = std::unique_ptr<FrameRecord[], ChunkDeleter>;
-    static Chunk allocateChunk();
+    Chunk allocateChunk() const;
 
+    std::size_t chunkFrames_;
     std::vector<Chunk> chunks_;
     std::size_t count_ = 0;
 };

@@ -173,7 +173,7 @@ TEST(FrameDecoder, Length200FrameStoresItsTimeOnly) {
 }
 
 TEST(FrameStore, KeepsEveryFrameBeyondOldLimits) {
-    FrameStore store;
+    FrameStore store; // several chunks of the default size
     constexpr std::size_t Frames = 40000; // beyond 1000, 32767 and several chunks
     for (std::size_t i = 1; i <= Frames; ++i) {
         FrameRecord& r = store.append();
