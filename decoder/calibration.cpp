@@ -48,6 +48,8 @@ bool ParseNumber(const QString& field, double* value) {
 
 std::optional<CalibError> ParseRow(const QString& line, int lineNumber, CalibTable& table) {
     if (line.isEmpty()) return Failure(CalibError::EmptyLine, lineNumber, QStringLiteral("empty line"));
+    // A text file has no NUL bytes: this is a binary file, or a damaged one.
+    if (line.contains(QChar(0))) return Failure(CalibError::NulByte, lineNumber, QStringLiteral("contains a NUL byte"));
     QString row = line;
     row.replace(QLatin1Char(';'), QLatin1Char(','));
     const QStringList f = row.split(QLatin1Char(','));
@@ -95,8 +97,11 @@ std::optional<CalibError> ParseCalibration(const QByteArray& bytes, CalibTable& 
 }
 
 std::optional<CalibError> ReadCalibrationFile(const QString& path, CalibTable& table) {
-    if (QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (info.isDir())
         return CalibError{CalibError::CannotOpen, QStringLiteral("cannot open %1: it is a folder").arg(path)};
+    if (info.exists() && !info.isFile())
+        return CalibError{CalibError::CannotOpen, QStringLiteral("cannot open %1: it is not a regular file").arg(path)};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return CalibError{CalibError::CannotOpen, QStringLiteral("cannot open %1: %2").arg(path, file.errorString())};

@@ -49,6 +49,7 @@ struct CalibError {
         TooFewFields = 4,
         NotANumber = 5,
         ChannelOutOfRange = 6,
+        NulByte = 7,
     };
     int number = 0;
     QString description;

@@ -49,7 +49,11 @@ LogResult CannotRead(const QString& path, const QString& reason) {
 } // namespace
 
 LogResult DecodeLogFile(Module1& m, WindowOps& ops, const QString& path, int eventIntervalMs) {
-    if (QFileInfo(path).isDir()) return CannotRead(path, QStringLiteral("it is a folder"));
+    if (path.isEmpty()) return CannotRead(path, QStringLiteral("no file given"));
+    const QFileInfo info(path);
+    if (info.isDir()) return CannotRead(path, QStringLiteral("it is a folder"));
+    // A pipe or a device could block the read for ever or never end.
+    if (info.exists() && !info.isFile()) return CannotRead(path, QStringLiteral("it is not a regular file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return CannotRead(path, file.errorString());
 

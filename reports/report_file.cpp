@@ -18,6 +18,23 @@ bool SameFile(const QString& a, const QString& b) {
     return fa.absoluteFilePath() == fb.absoluteFilePath();
 }
 
+namespace {
+
+// Writes all of data; a short write is retried, so a full disk ends in an error with its reason.
+bool WriteAll(QSaveFile& file, const std::string& data) {
+    const char* p = data.data();
+    qint64 left = qint64(data.size());
+    while (left > 0) {
+        const qint64 n = file.write(p, left);
+        if (n <= 0) return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+} // namespace
+
 WriteResult WriteFileSafely(const QString& path, const QString& logPath,
                             const std::function<Produced(std::string&)>& produce) {
     WriteResult result;
@@ -27,12 +44,18 @@ WriteResult WriteFileSafely(const QString& path, const QString& logPath,
         return result;
     };
     if (SameFile(path, logPath)) return fail(QStringLiteral("it is the log being read"));
-    if (QFileInfo(path).isDir()) return fail(QStringLiteral("a folder of that name is in the way"));
+    const QFileInfo target(path);
+    if (target.isDir()) return fail(QStringLiteral("a folder of that name is in the way"));
+    // Renaming over a device or a pipe (a link to /dev/null, say) would replace it.
+    if (target.exists() && !target.isFile()) return fail(QStringLiteral("it is not a regular file"));
 
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+    // Unbuffered: a write that the disk cannot take fails here, where it is seen. Through
+    // the buffer, the last part could be lost at commit() while commit() still succeeds.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.errorString());
     std::string buffer;
+    qint64 total = 0;
     for (Produced step = Produced::More; step != Produced::Done;) {
         buffer.clear();
         step = produce(buffer);
@@ -41,11 +64,16 @@ WriteResult WriteFileSafely(const QString& path, const QString& logPath,
             result.stopped = true;
             return result;
         }
-        if (!buffer.empty() && file.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size())) {
+        if (!WriteAll(file, buffer)) {
             const QString reason = file.errorString();
             file.cancelWriting();
             return fail(reason);
         }
+        total += qint64(buffer.size());
+    }
+    if (file.size() != total) {
+        file.cancelWriting();
+        return fail(QStringLiteral("only %1 of %2 bytes could be written").arg(file.size()).arg(total));
     }
     if (!file.commit()) return fail(file.errorString());
     result.ok = true;

@@ -1,0 +1,200 @@
+// Hostile and broken input: every case ends in data or a clear message, never a crash or a hang,
+// and what was loaded before stays.
+
+#include "decoder/decode_log.h"
+#include "decoder/module1.h"
+#include "tests/fake_window_ops.h"
+#include "tests/frame_builder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace corvane {
+namespace {
+
+using namespace corvane::testing;
+
+class BadInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ops.folder = dir.path();
+        for (int c = 0; c < ChannelSlots; ++c) m.Calib[std::size_t(c)].A1 = 1;
+        // Something loaded before, which bad input must not disturb.
+        m.Frames.append().Time = 42;
+    }
+    QString write(const char* name, const QByteArray& bytes) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    QTemporaryDir dir;
+    FakeWindowOps ops;
+    Module1 m;
+};
+
+struct PathCase {
+    const char* name;
+    const char* path; // "@" stands for the test folder
+    const char* reason;
+};
+
+QString Resolve(const char* path, const QTemporaryDir& dir) {
+    return QString::fromLatin1(path).replace(QLatin1Char('@'), dir.path());
+}
+
+class BadLogPath : public BadInput, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(BadLogPath, ClearMessageAndThePreviousFramesStay) {
+    mkfifo(qPrintable(dir.filePath("pipe")), 0600);
+    const QString path = Resolve(GetParam().path, dir);
+    const LogResult r = DecodeLogFile(m, ops, path);
+    EXPECT_EQ(r.status, LogResult::CannotRead);
+    EXPECT_EQ(r.error, QStringLiteral("Cannot read %1: ").arg(path) + QLatin1String(GetParam().reason));
+    ASSERT_EQ(m.FrameCount(), 1u);
+    EXPECT_EQ(m.Frames.frame(1).Time, 42u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BadLogPath,
+    ::testing::Values(PathCase{"Empty", "", "no file given"},
+                      PathCase{"Missing", "@/missing.kss", "No such file or directory"},
+                      PathCase{"Folder", "@", "it is a folder"},
+                      PathCase{"Pipe", "@/pipe", "it is not a regular file"},
+                      PathCase{"Device", "/dev/zero", "it is not a regular file"},
+                      PathCase{"ReadFails", "/proc/self/mem", "Input/output error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class BadCalibrationPath : public BadInput, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(BadCalibrationPath, OpenErrorAndTheRowsStay) {
+    mkfifo(qPrintable(dir.filePath("pipe")), 0600);
+    m.Calib[3].Name = "Kept";
+    EXPECT_FALSE(LoadCalibration(m, ops, Resolve(GetParam().path, dir)));
+    ASSERT_EQ(ops.messages.size(), 1u);
+    EXPECT_TRUE(ops.messages[0].text.contains("\r\nError # 1\r\ncannot ")) << ops.messages[0].text.toStdString();
+    EXPECT_TRUE(ops.messages[0].text.endsWith(QLatin1String(GetParam().reason))) << ops.messages[0].text.toStdString();
+    EXPECT_EQ(ops.relabels, 0);
+    EXPECT_EQ(m.Calib[3].Name, "Kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BadCalibrationPath,
+    ::testing::Values(PathCase{"EmptyMeansDefaultMissing", "", "No such file or directory"},
+                      PathCase{"Missing", "@/missing.csv", "No such file or directory"},
+                      PathCase{"Folder", "@", "it is a folder"},
+                      PathCase{"Pipe", "@/pipe", "it is not a regular file"},
+                      PathCase{"ReadFails", "/proc/self/mem", "Input/output error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CalibCase {
+    const char* name;
+    QByteArray text;
+    int error; // 0: loads
+};
+
+class BadCalibrationText : public BadInput, public ::testing::WithParamInterface<CalibCase> {};
+
+TEST_P(BadCalibrationText, LoadsOrNamesTheLine) {
+    const bool loaded = LoadCalibration(m, ops, write("cal.csv", GetParam().text));
+    EXPECT_EQ(loaded, GetParam().error == 0);
+    if (!loaded) {
+        ASSERT_EQ(ops.messages.size(), 1u);
+        EXPECT_TRUE(ops.messages[0].text.contains(QStringLiteral("Error # %1\r\nline ").arg(GetParam().error)))
+            << ops.messages[0].text.toStdString();
+    }
+}
+
+const QByteArray Row = "X;5;Battery;0;0.01;0;0;0;0;V;3.3;4.2;Battery voltage\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BadCalibrationText,
+    ::testing::Values(CalibCase{"EmptyLine", Row + "\r\n" + Row, CalibError::EmptyLine},
+                      CalibCase{"TooFewFields", "X;5;Battery\r\n", CalibError::TooFewFields},
+                      CalibCase{"NotANumber", "X;5;B;0;one;0;0;0;0;V;0;1;d\r\n", CalibError::NotANumber},
+                      CalibCase{"Channel130", "X;130;B;0;1;0;0;0;0;V;0;1;d\r\n", CalibError::ChannelOutOfRange},
+                      CalibCase{"ChannelMinus1", "X;-1;B;0;1;0;0;0;0;V;0;1;d\r\n", CalibError::ChannelOutOfRange},
+                      CalibCase{"NulByte", Row + QByteArray("X;6;B\0x;0;1;0;0;0;0;V;0;1;d\r\n", 29),
+                                CalibError::NulByte},
+                      CalibCase{"NulAfterNotesIsFreeText", Row + QByteArray("NOTES\r\n\0\0\0", 10), 0},
+                      CalibCase{"HugeLineWithoutSeparators", QByteArray(10 << 20, 'a'), CalibError::TooFewFields},
+                      CalibCase{"HugeDescription", "X;5;B;0;1;0;0;0;0;V;0;1;" + QByteArray(10 << 20, 'd'), 0},
+                      CalibCase{"InvalidUtf8ReadAsLatin1", "X;5;B\xe4r;0;1;0;0;0;0;\xb5" "A;0;1;d\xff\r\n", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BadInput, InvalidUtf8IsReadAsLatin1) {
+    ASSERT_TRUE(LoadCalibration(m, ops, write("cal.csv", "X;5;B\xe4r;0;1;0;0;0;0;\xb5" "A;0;1;d\r\n")));
+    EXPECT_EQ(m.Calib[5].Name, QStringLiteral("B\u00e4r"));
+    EXPECT_EQ(m.Calib[5].Unit, QStringLiteral("\u00b5A"));
+}
+
+struct LogCase {
+    const char* name;
+    QByteArray log;
+    qint64 stored, ignored, dropped;
+};
+
+class BadLogBytes : public BadInput, public ::testing::WithParamInterface<LogCase> {};
+
+TEST_P(BadLogBytes, DecodesWhatItCanAndCountsTheRest) {
+    const LogResult r = DecodeLogFile(m, ops, write("log.kss", GetParam().log));
+    ASSERT_EQ(r.status, LogResult::Done);
+    EXPECT_EQ(r.stats.stored, GetParam().stored);
+    EXPECT_EQ(r.stats.ignored, GetParam().ignored);
+    EXPECT_EQ(r.stats.dropped, GetParam().dropped);
+    EXPECT_EQ(m.FrameCount(), std::size_t(GetParam().stored));
+}
+
+const QByteArray Good = Kiss(Frame(Triples(78)));
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, BadLogBytes,
+    ::testing::Values(
+        LogCase{"Empty", QByteArray(), 0, 0, 0},
+        LogCase{"OversizeFrame", Good + QByteArray(1, char(0xC0)) + QByteArray(5000, 'x') + Good, 2, 0, 1},
+        LogCase{"DanglingEscapeAtEnd", Good + QByteArray("\xC0\x00\xDB", 3), 1, 0, 1},
+        LogCase{"ShorterThanAddressBlock", Good + Kiss(QByteArray::fromHex("00a8989ac0")), 1, 0, 1},
+        LogCase{"TelemetryWithoutTime", Good + Kiss(Frame({}).left(19) + QByteArray(1, char(0xC0))), 1, 0, 1},
+        LogCase{"ChannelsAbove129", Kiss(Frame({{200, 1}, {130, 2}, {255, 3}})), 1, 0, 0},
+        LogCase{"TimesAtAndAbove2To31", Kiss(Frame(Triples(78), 0x80000000u)) + Kiss(Frame(Triples(78), ~0u)), 2, 0, 0},
+        LogCase{"TruncatedLastFrame", Good + Good.left(100), 1, 0, 1},
+        LogCase{"MillionFends", QByteArray(1000000, char(0xC0)), 0, 0, 0},
+        // FESC FESC is a protocol error: both go, and nothing of the frame is left.
+        LogCase{"AllEscapes", QByteArray(1, char(0xC0)) + QByteArray(100000, char(0xDB)) + QByteArray(1, char(0xC0)),
+                0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BadInput, HundredMegabytesWithoutAnyFend) {
+    const QString path = dir.filePath("noise.kss");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray block(1 << 20, 'A');
+    for (int i = 0; i < 100; ++i) f.write(block);
+    f.close();
+    const LogResult r = DecodeLogFile(m, ops, path);
+    EXPECT_EQ(r.status, LogResult::Done);
+    EXPECT_EQ(r.stats.stored + r.stats.ignored + r.stats.dropped, 0);
+    EXPECT_EQ(m.FrameCount(), 0u);
+}
+
+TEST_F(BadInput, TheLogIsNeverWritten) {
+    const QString path = write("pass.kss", Good + Good);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const auto before = QFileInfo(path).lastModified();
+    const QByteArray hash = QCryptographicHash::hash(Good + Good, QCryptographicHash::Sha256);
+    ASSERT_EQ(DecodeLogFile(m, ops, path).stats.stored, 2);
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QCryptographicHash::hash(log.readAll(), QCryptographicHash::Sha256), hash);
+    EXPECT_EQ(QFileInfo(path).lastModified(), before);
+}
+
+} // namespace
+} // namespace corvane
