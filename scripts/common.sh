@@ -1,8 +1,8 @@
 # Shared by ./run and ./test: installs what is missing and builds a Release build into build/.
 # shellcheck shell=bash
 
-CORVANE_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-charts-dev libgtest-dev libgmock-dev
-                  libbenchmark-dev)
+CORVANE_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-charts-dev qt6-svg-dev libxkbcommon-dev
+                  libgtest-dev libgmock-dev libbenchmark-dev)
 
 corvane_install_missing() {
     local missing=()

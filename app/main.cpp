@@ -1,0 +1,16 @@
+#include "decoder/text_forms.h"
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QLocale::setDefault(corvane::LocaleFromEnvironment());
+    corvane::Form1 form(QCoreApplication::applicationDirPath()); // reads the calibration file
+    form.show();
+    // A log named on the command line opens once the window is up, as if chosen in File > Open.
+    if (const QStringList args = app.arguments(); args.size() > 1)
+        QTimer::singleShot(0, &form, [&form, log = args.at(1)] { form.openLogFile(log); });
+    return app.exec();
+}

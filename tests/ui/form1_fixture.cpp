@@ -1,0 +1,105 @@
+#include "form1_fixture.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QScrollBar>
+
+namespace corvane::testing {
+
+std::array<CalibRow, 78> TestCalibration() {
+    std::array<CalibRow, 78> rows;
+    for (int c = 0; c < 78; ++c) {
+        CalibRow& row = rows[std::size_t(c)];
+        row.name = QStringLiteral("Chan %1").arg(c);
+        row.unit = QStringLiteral("U%1").arg(c);
+        row.description = QStringLiteral("What channel %1 measures").arg(c);
+    }
+    rows[0].a1 = 0.001;
+    return rows;
+}
+
+QByteArray CalibrationText(const std::array<CalibRow, 78>& rows) {
+    QByteArray text;
+    for (int c = 0; c < 78; ++c) {
+        const CalibRow& r = rows[std::size_t(c)];
+        if (!r.present) continue;
+        const auto n = [](double x) { return QByteArray::number(x, 'g', 17); };
+        text += "C;" + QByteArray::number(c) + ';' + r.name.toUtf8() + ';' + n(r.a0) + ';' + n(r.a1) +
+                ";0;0;0;0;" + r.unit.toUtf8() + ';' + n(r.low) + ';' + n(r.high) + ';' +
+                r.description.toUtf8() + "\r\n";
+    }
+    return text + "NOTES\r\n";
+}
+
+QByteArray TestFrame(int k, bool isShort) {
+    const std::vector<Triple> triples = Triples(isShort ? 55 : 78, {{0, 1000 + 7 * k}, {28, 120 + 2 * k}});
+    return Kiss(Frame(triples, FirstFrameTime + 60u * std::uint32_t(k - 1)));
+}
+
+QByteArray TestLog(int frames, bool endShort) {
+    QByteArray log;
+    for (int k = 1; k <= frames; ++k)
+        log += TestFrame(k);
+    if (endShort) log += TestFrame(frames + 1, true);
+    return log;
+}
+
+void Form1Test::SetUp() {
+    ASSERT_TRUE(dir.isValid());
+    writeCalibration();
+}
+
+void Form1Test::TearDown() {
+    form_.reset();
+}
+
+Form1& Form1Test::form() {
+    if (!form_) {
+        form_ = std::make_unique<Form1>(Form1Setup{dir.path(), &dialog, &messages, eventIntervalMs});
+        form_->show();
+    }
+    return *form_;
+}
+
+void Form1Test::writeCalibration(const std::array<CalibRow, 78>& rows) {
+    writeFile(QStringLiteral("CorvaneCoef.csv"), CalibrationText(rows));
+}
+
+QString Form1Test::writeFile(const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    EXPECT_EQ(file.write(bytes), bytes.size());
+    return path;
+}
+
+void Form1Test::open(const QString& path) {
+    dialog.answer = path;
+    action(QStringLiteral("MenuFileOpen"))->trigger();
+}
+
+QColor Form1Test::background(int channel) {
+    return find<QLineEdit>(QStringLiteral("Text1_%1").arg(channel))->palette().color(QPalette::Base);
+}
+
+QColor Form1Test::textColour(const QString& name) {
+    QWidget* widget = find<QWidget>(name);
+    return widget->palette().color(qobject_cast<QLineEdit*>(widget) ? QPalette::Text : QPalette::WindowText);
+}
+
+QList<QPointF> Form1Test::chartPoints() {
+    const QList<QAbstractSeries*> series = find<QChartView>(QStringLiteral("MSChart1"))->chart()->series();
+    EXPECT_EQ(series.size(), 1);
+    auto* line = series.isEmpty() ? nullptr : qobject_cast<QLineSeries*>(series.first());
+    return line ? line->points() : QList<QPointF>();
+}
+
+QString Form1Test::chartCaption() {
+    return find<QGroupBox>(QStringLiteral("Frame1"))->title();
+}
+
+void Form1Test::showFrame(int frame) {
+    find<QScrollBar>(QStringLiteral("HScroll1"))->setValue(frame);
+}
+
+} // namespace corvane::testing

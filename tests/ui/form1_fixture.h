@@ -1,0 +1,120 @@
+#pragma once
+
+// Drives the main window as a user would: answers its file dialog, records its message boxes,
+// finds its controls by name and writes the calibration file and logs it reads.
+
+#include "tests/frame_builder.h"
+#include "ui/file_dialog.h"
+#include "ui/form1.h"
+#include "ui/message_box.h"
+
+#include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QFile>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace corvane::testing {
+
+class FakeFileDialog : public FileDialog {
+public:
+    QString getOpenFileName(QWidget*, const QString& caption, const QString& filterList,
+                            const QString& initialFilter) override {
+        ++calls;
+        this->caption = caption;
+        this->filterList = filterList;
+        this->initialFilter = initialFilter;
+        return answer;
+    }
+    QString answer; // the file the user picks; empty: the user cancels
+    int calls = 0;
+    QString caption, filterList, initialFilter;
+};
+
+class FakeMessageBox : public CriticalMessageBox {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+        bool windowVisible; // whether the main window was on screen already
+    };
+    void critical(QWidget* parent, const QString& title, const QString& text) override {
+        shown.push_back({title, text, parent != nullptr && parent->isVisible()});
+    }
+    std::vector<Shown> shown;
+};
+
+// The child of root called name, or a test failure that lists the names there are.
+template <class T> T* Find(const QObject* root, const QString& name) {
+    if (T* found = root->findChild<T*>(name)) return found;
+    QStringList names;
+    for (const QObject* child : root->findChildren<QObject*>())
+        if (!child->objectName().isEmpty()) names << child->objectName();
+    names.sort();
+    const std::string message =
+        QStringLiteral("no %1 named %2; there are: %3")
+            .arg(QLatin1String(T::staticMetaObject.className()), name, names.join(QStringLiteral(", ")))
+            .toStdString();
+    ADD_FAILURE() << message;
+    throw std::runtime_error(message);
+}
+
+// One row of the test calibration file.
+struct CalibRow {
+    bool present = true;
+    QString name, unit, description;
+    double a0 = 0, a1 = 0.5, low = -1000, high = 1000;
+};
+
+// Channel c is "Chan c" in unit "Uc" and reads raw / 2, except channel 0, which reads
+// raw / 1000 so that its values have three decimals.
+std::array<CalibRow, 78> TestCalibration();
+QByteArray CalibrationText(const std::array<CalibRow, 78>& rows);
+
+constexpr std::uint32_t FirstFrameTime = 1254730530; // 2009-10-05 08:15:30, one frame a minute
+// Frame k (1-based) of a test log: channel 0 reads 1000 + 7k, channel 28 reads 120 + 2k,
+// every other channel c reads 100 + c. A short frame carries channels 0 to 54.
+QByteArray TestFrame(int k, bool isShort = false);
+// frames full telemetry frames, then optionally one short one.
+QByteArray TestLog(int frames, bool endShort = false);
+
+class Form1Test : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The window, built on first use with the calibration file as it stands, and shown.
+    Form1& form();
+    void writeCalibration(const std::array<CalibRow, 78>& rows = TestCalibration());
+    QString writeFile(const QString& name, const QByteArray& bytes);
+    // File > Open, with the dialog answering path (empty: cancel).
+    void open(const QString& path);
+
+    template <class T> T* find(const QString& name) { return Find<T>(&form(), name); }
+    QAction* action(const QString& name) { return find<QAction>(name); }
+    QString text(const QString& name) { return find<QLineEdit>(name)->text(); }
+    QString value(int channel) { return text(QStringLiteral("Text1_%1").arg(channel)); }
+    QColor background(int channel);
+    QColor textColour(const QString& name);
+    QList<QPointF> chartPoints();
+    QString chartCaption();
+    void showFrame(int frame); // moves the navigator
+
+    QTemporaryDir dir;
+    FakeFileDialog dialog;
+    FakeMessageBox messages;
+    int eventIntervalMs = DefaultEventIntervalMs;
+    std::unique_ptr<Form1> form_;
+};
+
+} // namespace corvane::testing

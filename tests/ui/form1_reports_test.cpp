@@ -1,0 +1,103 @@
+// TLM File > Write TLM File from the window, and the about box.
+#include "form1_fixture.h"
+
+#include "ui/info.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QScrollBar>
+
+namespace corvane::testing {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+TEST_F(Form1Test, ReportWithoutALogSaysNoInputFile) {
+    action(QStringLiteral("WriteTLMFile"))->trigger();
+    EXPECT_EQ(text(QStringLiteral("Text4")), QStringLiteral("no input file"));
+    open(QString()); // a cancelled File > Open
+    action(QStringLiteral("WriteTLMFile"))->trigger();
+    EXPECT_EQ(text(QStringLiteral("Text4")), QStringLiteral("no input file"));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.tlm")}, QDir::Files).isEmpty());
+}
+
+TEST_F(Form1Test, ReportCopiesTheFrameOnScreenAsShown) {
+    open(writeFile(QStringLiteral("pass.kss"), TestLog(5)));
+    showFrame(3);
+    find<QLineEdit>(QStringLiteral("Text5"))->setText(QStringLiteral("edited by hand"));
+    action(QStringLiteral("WriteTLMFile"))->trigger();
+    const QString report = dir.filePath(QStringLiteral("pass.tlm"));
+    EXPECT_EQ(text(QStringLiteral("Text4")), report + QStringLiteral(" written"));
+    const QList<QByteArray> lines = ReadAll(report).split('\n');
+    ASSERT_EQ(lines.size(), 25);
+    EXPECT_EQ(lines[2], "Satellite Time: edited by hand\r");
+    // Channel 0 of frame 3 reads (1000 + 21) / 1000, channel 1 reads 101 / 2.
+    const QByteArray expected = (PadRight(QStringLiteral("Chan 0"), 16) + PadRight(value(0), 8) +
+                                 PadRight(QStringLiteral("U0"), 8) + QStringLiteral(" |  ") +
+                                 PadRight(QStringLiteral("Chan 1"), 16) + PadRight(value(1), 8) +
+                                 PadRight(QStringLiteral("U1"), 8) + QStringLiteral("\r"))
+                                    .toUtf8();
+    EXPECT_EQ(lines[4], expected);
+    EXPECT_TRUE(lines[4].contains("1.02    U0"));
+    EXPECT_TRUE(lines[23].startsWith("Chan 38"));
+}
+
+TEST_F(Form1Test, ReportNeverOverwritesTheLogItself) {
+    const QString log = writeFile(QStringLiteral("pass.tlm"), TestLog(2));
+    open(log);
+    messages.shown.clear();
+    action(QStringLiteral("WriteTLMFile"))->trigger();
+    EXPECT_EQ(text(QStringLiteral("Text4")), QStringLiteral("Cannot write %1: it is the log being read").arg(log));
+    EXPECT_EQ(ReadAll(log), TestLog(2));
+}
+
+TEST_F(Form1Test, ReportGoesBesideTheLogShownAfterAnUnreadableOne) {
+    open(writeFile(QStringLiteral("pass.kss"), TestLog(2)));
+    open(dir.filePath(QStringLiteral("missing.kss")));
+    action(QStringLiteral("WriteTLMFile"))->trigger();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("pass.tlm"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing.tlm"))));
+}
+
+TEST_F(Form1Test, AboutBoxShowsTheVersionAndOpensOnce) {
+    EXPECT_EQ(Info::VersionLine(), QStringLiteral("Version 1.4.1    (September 12, 2009)"));
+    action(QStringLiteral("MnuInfo"))->trigger();
+    Info* first = form().infoBox();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Info"));
+    EXPECT_EQ(Find<QLabel>(first, QStringLiteral("Label2"))->text(), Info::VersionLine());
+    EXPECT_EQ(Find<QLabel>(first, QStringLiteral("Label1"))->text(), QStringLiteral("Corvane Telemetry Decoder"));
+    EXPECT_FALSE(Find<QLabel>(first, QStringLiteral("Image1"))->pixmap().isNull());
+    EXPECT_FALSE(first->isModal());
+
+    action(QStringLiteral("MnuInfo"))->trigger();
+    EXPECT_EQ(form().infoBox(), first);
+    EXPECT_EQ(form().findChildren<Info*>().size(), 1);
+}
+
+TEST_F(Form1Test, AboutBoxComesBackAfterClosing) {
+    action(QStringLiteral("MnuInfo"))->trigger();
+    form().infoBox()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form().infoBox(), nullptr);
+    action(QStringLiteral("MnuInfo"))->trigger();
+    ASSERT_NE(form().infoBox(), nullptr);
+    EXPECT_TRUE(form().infoBox()->isVisible());
+    EXPECT_EQ(Find<QLabel>(form().infoBox(), QStringLiteral("Label2"))->text(), Info::VersionLine());
+}
+
+TEST_F(Form1Test, ClosingTheMainWindowClosesTheAboutBox) {
+    action(QStringLiteral("MnuInfo"))->trigger();
+    QPointer<Info> info = form().infoBox();
+    form().close();
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_TRUE(info.isNull() || !info->isVisible());
+}
+
+} // namespace
+} // namespace corvane::testing

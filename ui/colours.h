@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+
+namespace corvane {
+
+// The window's colours.
+namespace colours {
+inline const QColor Window(224, 224, 224);     // window, labels and frames
+inline const QColor ValueBox(255, 255, 255);   // value box of a channel that is not selected
+inline const QColor Selected(255, 255, 192);   // value box of the selected channel
+inline const QColor Within(192, 255, 192);     // value within its channel's limits
+inline const QColor Outside(255, 192, 192);    // value outside its channel's limits
+inline const QColor ShortRow(128, 128, 128);   // rows 54 to 77 after a short frame
+inline const QColor Text(0, 0, 0);             // normal text
+inline const QColor StatusText(128, 128, 128); // the status line
+} // namespace colours
+
+} // namespace corvane

@@ -1,0 +1,230 @@
+// The main window: construction, layout and the operations the decoding core asks of it.
+#include "form1.h"
+
+#include "channel_rows.h"
+#include "colours.h"
+#include "file_dialog.h"
+#include "history_chart.h"
+#include "info.h"
+#include "message_box.h"
+#include "twips.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
+
+namespace corvane {
+
+namespace {
+
+// The client area below the menu bar holds every control with an even margin around them:
+// the frames start at 120 twips, the status line ends at 11880 + 375.
+constexpr int ClientWidth = Px(120 + 11895 + 120);
+constexpr int ClientHeight = Px(11880 + 375 + 120);
+
+QFont CaptionFont(double points) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPointSizeF(points);
+    return font;
+}
+
+// The application's normal font, explicitly, so that it does not inherit a bold caption.
+QFont PlainFont() {
+    QFont font = QApplication::font();
+    font.setBold(false);
+    font.setPointSizeF(QApplication::font().pointSizeF());
+    return font;
+}
+
+void SetColours(QWidget* widget, const QColor& background, const QColor& text) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Text, text);
+    widget->setPalette(palette);
+}
+
+QLineEdit* MakeTextBox(QWidget* parent, const char* name, const QRect& place) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(place);
+    return box;
+}
+
+} // namespace
+
+QIcon ApplicationIcon() {
+    QIcon icon(QStringLiteral(":/icons/scalable/apps/corvane-telemetry.svg"));
+    // Without the toolkit's SVG support the same drawing comes from its PNG renderings.
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/corvane-telemetry.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+Form1::Form1(const Form1Setup& setup)
+    : programFolder_(setup.programFolder), eventIntervalMs_(setup.eventIntervalMs),
+      CommonDialog1(setup.fileDialog), messageBox_(setup.messageBox), forms_(QLocale()) {
+    if (!CommonDialog1) {
+        ownFileDialog_ = std::make_unique<QtFileDialog>();
+        CommonDialog1 = ownFileDialog_.get();
+    }
+    if (!messageBox_) {
+        ownMessageBox_ = std::make_unique<QtCriticalMessageBox>();
+        messageBox_ = ownMessageBox_.get();
+    }
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral(" Corvane Telemetry Decoder"));
+    setWindowIcon(ApplicationIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colours::Window);
+    setPalette(palette);
+
+    buildMenus();
+    auto* client = new QWidget(this);
+    client->setFixedSize(ClientWidth, ClientHeight);
+    auto* line1 = new QFrame(client);
+    line1->setObjectName(QStringLiteral("Line1"));
+    line1->setFrameShape(QFrame::HLine);
+    line1->setFrameShadow(QFrame::Sunken);
+    line1->setGeometry(0, 0, Px(13560), 2);
+    buildTelemetryFrame(client);
+    buildChartFrame(client);
+    buildStatusLine(client);
+    setCentralWidget(client);
+    fixSizeAndCentre();
+
+    LoadCalibration(m_, *this); // the load action: before the window is first shown
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildMenus() {
+    MnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    MnuFile->setObjectName(QStringLiteral("MnuFile"));
+    MenuFileOpen = MnuFile->addAction(QStringLiteral("Open"), this, &Form1::openLog);
+    MenuFileOpen->setObjectName(QStringLiteral("MenuFileOpen"));
+    MenuFileExit = MnuFile->addAction(QStringLiteral("Exit"), this, &Form1::exitProgram);
+    MenuFileExit->setObjectName(QStringLiteral("MenuFileExit"));
+
+    MnuSettings = menuBar()->addMenu(QStringLiteral("TLM File"));
+    MnuSettings->setObjectName(QStringLiteral("MnuSettings"));
+    WriteTLMFile = MnuSettings->addAction(QStringLiteral("Write TLM File"), this, &Form1::writeTlmFile);
+    WriteTLMFile->setObjectName(QStringLiteral("WriteTLMFile"));
+
+    MnuLimits = menuBar()->addMenu(QStringLiteral("Limits"));
+    MnuLimits->setObjectName(QStringLiteral("MnuLimits"));
+    MnuCheckLimits = MnuLimits->addAction(QStringLiteral("Check Limits"));
+    MnuCheckLimits->setObjectName(QStringLiteral("MnuCheckLimits"));
+    MnuCheckLimits->setCheckable(true);
+    connect(MnuCheckLimits, &QAction::triggered, this, &Form1::checkLimitsClicked);
+
+    // The menu bar's own command, without a menu below it.
+    MnuInfo = menuBar()->addAction(QStringLiteral("Info"), this, &Form1::showInfo);
+    MnuInfo->setObjectName(QStringLiteral("MnuInfo"));
+}
+
+void Form1::buildTelemetryFrame(QWidget* client) {
+    ROM = new QGroupBox(QStringLiteral("Telemetry"), client);
+    ROM->setObjectName(QStringLiteral("ROM"));
+    ROM->setGeometry(TwipRect(120, 120, 11895, 7095));
+    ROM->setFont(CaptionFont(8.25));
+    // The rows sit on a transparent sheet over the whole frame, in the normal font.
+    auto* sheet = new QWidget(ROM);
+    sheet->setGeometry(ROM->rect());
+    sheet->setFont(PlainFont());
+    rows_ = new ChannelRows(sheet);
+    connect(rows_, &ChannelRows::radioClicked, this, &Form1::SelectChannel);
+
+    Text5 = MakeTextBox(sheet, "Text5", TwipRect(7920, 6360, 3735, 405));
+    QFont timeFont = PlainFont();
+    timeFont.setPointSizeF(13.5);
+    Text5->setFont(timeFont);
+    SetColours(Text5, colours::Window, colours::Text);
+}
+
+void Form1::buildChartFrame(QWidget* client) {
+    Frame1 = new QGroupBox(client);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(TwipRect(120, 7320, 11895, 4455));
+    Frame1->setFont(CaptionFont(9.75));
+    chart_ = std::make_unique<HistoryChart>(Frame1, TwipRect(120, 240, 11655, 4095));
+    chart_->view()->setFont(PlainFont());
+}
+
+void Form1::buildStatusLine(QWidget* client) {
+    Text4 = MakeTextBox(client, "Text4", TwipRect(120, 11880, 9255, 285));
+    Text4->setReadOnly(true);
+    Text4->setFrame(false);
+    SetColours(Text4, colours::Window, colours::StatusText);
+
+    Text2 = MakeTextBox(client, "Text2", TwipRect(9600, 11880, 975, 285));
+    Text2->setReadOnly(true);
+    Text2->setFrame(false);
+    Text2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SetColours(Text2, colours::Window,
+               QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText));
+
+    HScroll1 = new QScrollBar(Qt::Horizontal, client);
+    HScroll1->setObjectName(QStringLiteral("HScroll1"));
+    HScroll1->setGeometry(TwipRect(10680, 11880, 1335, 375));
+    HScroll1->setRange(1, 1);
+    HScroll1->setValue(1);
+    HScroll1->setSingleStep(1);
+    HScroll1->setPageStep(1);
+    HScroll1->setEnabled(false);
+    connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::navigatorChanged);
+}
+
+void Form1::fixSizeAndCentre() {
+    layout()->setSizeConstraint(QLayout::SetFixedSize); // menu bar plus client area, not resizable
+    layout()->activate();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+// WindowOps: what the decoding core asks of the window.
+
+void Form1::showCritical(const QString& title, const QString& text) {
+    messageBox_->critical(this, title, text);
+}
+
+void Form1::relabelRows(const CalibTable& calib) {
+    rows_->relabel(calib);
+}
+
+void Form1::markRows(RowMark mark) {
+    rows_->mark(mark);
+}
+
+QString Form1::programFolder() const {
+    return programFolder_;
+}
+
+QString Form1::channelName(int channel) const {
+    return rows_->name(channel);
+}
+
+Info* Form1::infoBox() const {
+    return info_;
+}
+
+void Form1::showInfo() {
+    if (!info_) {
+        info_ = new Info(this); // a window of its own; gone with the main window
+        info_->setAttribute(Qt::WA_DeleteOnClose);
+        info_->move(geometry().center() - info_->rect().center());
+    }
+    info_->show();
+    info_->raise();
+    info_->activateWindow();
+}
+
+} // namespace corvane

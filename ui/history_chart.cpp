@@ -1,0 +1,101 @@
+#include "history_chart.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QList>
+#include <QLocale>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace corvane {
+
+namespace {
+constexpr int MaxFrameTicks = 10;
+constexpr double ValueMargin = 0.05; // share of the value span left free above and below
+} // namespace
+
+double FrameTickInterval(double span, int maxTicks) {
+    const double raw = span / std::max(maxTicks, 1);
+    if (!(raw > 1)) return 1;
+    const double decade = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double step : {1.0, 2.0, 5.0, 10.0})
+        if (step * decade >= raw) return step * decade;
+    return 10 * decade;
+}
+
+HistoryChart::HistoryChart(QWidget* parent, const QRect& place)
+    : view_(new QChartView(parent)), chart_(new QChart), series_(new QLineSeries), x_(new QValueAxis),
+      y_(new QValueAxis) {
+    view_->setObjectName(QStringLiteral("MSChart1"));
+    view_->setGeometry(place);
+    view_->setToolTip(QStringLiteral("graphical value"));
+    view_->setRenderHint(QPainter::Antialiasing);
+    chart_->legend()->hide();
+    chart_->setBackgroundRoundness(0);
+    chart_->setMargins(QMargins(2, 2, 2, 2));
+    // Axis numbers in the user's forms, without digit grouping, as in the value boxes.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    chart_->setLocale(locale);
+    chart_->setLocalizeNumbers(true);
+    chart_->addSeries(series_);
+    x_->setLabelFormat(QStringLiteral("%.0f")); // whole frame numbers ("%d" is not localized)
+    x_->setTickType(QValueAxis::TicksDynamic);
+    x_->setTickAnchor(0);
+    chart_->addAxis(x_, Qt::AlignBottom);
+    chart_->addAxis(y_, Qt::AlignLeft);
+    series_->attachAxis(x_);
+    series_->attachAxis(y_);
+    view_->setChart(chart_); // the view owns the chart, the chart its series and axes
+    clear();
+}
+
+void HistoryChart::show(const FrameStore& frames, int channel) {
+    const std::size_t count = frames.count();
+    if (count == 0) {
+        clear();
+        return;
+    }
+    QList<QPointF> points;
+    points.reserve(qsizetype(count));
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (std::size_t r = 1; r <= count; ++r) {
+        const double value = frames.frame(r).Value[channel];
+        points.append(QPointF(double(r), value));
+        if (std::isfinite(value)) {
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+    }
+    series_->replace(points);
+    fitAxes(count, low, high);
+}
+
+void HistoryChart::clear() {
+    series_->clear();
+    x_->setVisible(false);
+    y_->setVisible(false);
+}
+
+void HistoryChart::fitAxes(std::size_t count, double low, double high) {
+    // One frame still gets a span around it.
+    const double first = count > 1 ? 1 : 0;
+    const double last = count > 1 ? double(count) : 2;
+    x_->setRange(first, last);
+    x_->setTickInterval(FrameTickInterval(last - first, MaxFrameTicks));
+    if (!(low <= high)) low = high = 0; // no finite value at all
+    const double span = high - low;
+    // A flat line stays visible in the middle of the chart.
+    const double margin = span > 0 ? span * ValueMargin : std::max(std::fabs(high) * ValueMargin, 1.0);
+    y_->setRange(low - margin, high + margin);
+    y_->applyNiceNumbers();
+    x_->setVisible(true);
+    y_->setVisible(true);
+}
+
+} // namespace corvane
