@@ -106,7 +106,7 @@ WriteResult WriteCsv(const Module1& m, WindowOps& ops, const TextForms& forms, i
             sinceEvents.restart();
         }
         return lines->done() ? Produced::Done : Produced::More;
-    });
+    }, [&] { return ops.letEventsRun(qint64(m.FrameCount()), qint64(m.FrameCount())); });
 }
 
 } // namespace corvane

@@ -27,8 +27,10 @@ enum class Produced { More, Done, Stop };
 // Writes a whole file through a temporary file beside it that is renamed over the target
 // only when everything was written: a failure never leaves a half-written or emptied file.
 // produce is called until it returns Done (commit) or Stop (discard); each call puts the
-// next part into its buffer. The target is never the log itself.
+// next part into its buffer. The target is never the log itself. While the finished file is
+// flushed to the disk and renamed, whileCommitting (if given) is called about every 20 ms.
 WriteResult WriteFileSafely(const QString& path, const QString& logPath,
-                            const std::function<Produced(std::string&)>& produce);
+                            const std::function<Produced(std::string&)>& produce,
+                            const std::function<bool()>& whileCommitting = {});
 
 } // namespace corvane

@@ -200,8 +200,15 @@ void Form1::relabelRows(const CalibTable& calib) {
     rows_->relabel(calib);
 }
 
+// A log alternates short and full frames many times a second: the rows take the marking
+// the next time the window gets to paint, not once a frame.
 void Form1::markRows(RowMark mark) {
-    rows_->mark(mark);
+    pendingMark_ = mark;
+}
+
+void Form1::applyRowMark() {
+    if (pendingMark_) rows_->mark(*pendingMark_);
+    pendingMark_.reset();
 }
 
 QString Form1::programFolder() const {

@@ -99,6 +99,7 @@ private:
     void showCritical(const QString& title, const QString& text) override;
     void relabelRows(const CalibTable& calib) override;
     void markRows(RowMark mark) override;
+    void applyRowMark();
     bool letEventsRun(qint64 bytesDone, qint64 bytesTotal) override;
     QString programFolder() const override;
     QString channelName(int channel) const override;
@@ -116,6 +117,7 @@ private:
     QString progressText_;       // "Reading <log>" or "Writing <csv>", with the share done after it
     QString shownPath_;          // the log whose frames the store holds
     QPointer<Info> info_;        // the about box while it is open
+    std::optional<RowMark> pendingMark_; // decoded, not yet shown on the rows
 
     QMenu* MnuFile = nullptr;
     QAction* MenuFileOpen = nullptr;

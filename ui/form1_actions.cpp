@@ -69,6 +69,7 @@ void Form1::DecodeLog(const QString& logPath) {
         const BusyCursor busy;
         progressText_ = QStringLiteral("Reading %1").arg(path);
         read = DecodeLogFile(m_, *this, path, eventIntervalMs_);
+        applyRowMark();
         progressText_ = QStringLiteral("Writing %1").arg(CsvPathFor(path));
         if (read.status == LogResult::Done) written = WriteCsv(m_, *this, forms_, eventIntervalMs_);
     }
@@ -121,6 +122,7 @@ void Form1::showPreviousLog() {
 
 bool Form1::letEventsRun(qint64 bytesDone, qint64 bytesTotal) {
     if (exiting_) return false;
+    applyRowMark();
     const qint64 percent = bytesTotal > 0 ? bytesDone * 100 / bytesTotal : 100;
     Text4->setText(QStringLiteral("%1\u2026 %2 %").arg(progressText_).arg(percent));
     QCoreApplication::processEvents();

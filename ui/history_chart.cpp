@@ -54,26 +54,91 @@ HistoryChart::HistoryChart(QWidget* parent, const QRect& place)
     clear();
 }
 
+namespace {
+
+// One pixel column's share of the frames: its first, last, lowest and highest.
+struct Column {
+    std::size_t first = 0, last = 0, lowest = 0, highest = 0;
+    double lowValue = 0, highValue = 0;
+
+    void add(std::size_t r, double value) {
+        if (first == 0 || value < lowValue) {
+            lowest = r;
+            lowValue = value;
+        }
+        if (first == 0 || value > highValue) {
+            highest = r;
+            highValue = value;
+        }
+        if (first == 0) first = r;
+        last = r;
+    }
+    // Its points in frame order, each frame once.
+    void appendTo(QList<QPointF>& points, const FrameStore& frames, int channel) const {
+        std::size_t picks[4] = {first, std::min(lowest, highest), std::max(lowest, highest), last};
+        std::size_t previous = 0;
+        for (std::size_t r : picks) {
+            if (r == previous) continue;
+            points.append(QPointF(double(r), frames.frame(r).Value[channel]));
+            previous = r;
+        }
+    }
+};
+
+} // namespace
+
+QList<QPointF> ChartPoints(const FrameStore& frames, int channel, int columns, double* low, double* high) {
+    const std::size_t count = frames.count();
+    *low = std::numeric_limits<double>::infinity();
+    *high = -*low;
+    auto range = [&](double value) {
+        if (!std::isfinite(value)) return;
+        *low = std::min(*low, value);
+        *high = std::max(*high, value);
+    };
+    QList<QPointF> points;
+    if (count <= std::size_t(std::max(columns, 1))) {
+        points.reserve(qsizetype(count));
+        for (std::size_t r = 1; r <= count; ++r) {
+            const double value = frames.frame(r).Value[channel];
+            points.append(QPointF(double(r), value));
+            range(value);
+        }
+        return points;
+    }
+    points.reserve(qsizetype(4 * columns));
+    Column column;
+    std::size_t columnIndex = 0;
+    for (std::size_t r = 1; r <= count; ++r) {
+        const std::size_t index = (r - 1) * std::size_t(columns) / count;
+        if (index != columnIndex) {
+            column.appendTo(points, frames, channel);
+            column = Column();
+            columnIndex = index;
+        }
+        const double value = frames.frame(r).Value[channel];
+        column.add(r, value);
+        range(value);
+    }
+    column.appendTo(points, frames, channel);
+    return points;
+}
+
 void HistoryChart::show(const FrameStore& frames, int channel) {
     const std::size_t count = frames.count();
     if (count == 0) {
         clear();
         return;
     }
-    QList<QPointF> points;
-    points.reserve(qsizetype(count));
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (std::size_t r = 1; r <= count; ++r) {
-        const double value = frames.frame(r).Value[channel];
-        points.append(QPointF(double(r), value));
-        if (std::isfinite(value)) {
-            low = std::min(low, value);
-            high = std::max(high, value);
-        }
-    }
-    series_->replace(points);
+    double low = 0, high = 0;
+    series_->replace(ChartPoints(frames, channel, plotColumns(), &low, &high));
     fitAxes(count, low, high);
+}
+
+// Device pixels across the plot; before the chart was first laid out, across the view.
+int HistoryChart::plotColumns() const {
+    const double width = chart_->plotArea().width() > 0 ? chart_->plotArea().width() : view_->width();
+    return std::max(1, int(std::ceil(width * view_->devicePixelRatioF())));
 }
 
 void HistoryChart::clear() {

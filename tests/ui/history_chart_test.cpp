@@ -120,3 +120,68 @@ INSTANTIATE_TEST_SUITE_P(Spans, FrameTickIntervalTest,
 
 } // namespace
 } // namespace corvane
+
+namespace corvane {
+namespace {
+
+struct ReduceCase {
+    const char* name;
+    int frames;
+    int columns;
+};
+
+class ChartReduction : public ::testing::TestWithParam<ReduceCase> {};
+
+// Every column of the plot keeps its first, last, lowest and highest point: the reduced line
+// covers exactly the pixels the full one would, and every spike stays.
+TEST_P(ChartReduction, KeepsEachColumnsExtremesInFrameOrder) {
+    const ReduceCase& c = GetParam();
+    FrameStore store;
+    std::uint64_t state = 7;
+    for (int r = 1; r <= c.frames; ++r) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        double v = double(state >> 40) / 1e3;
+        if (r == c.frames / 3) v = 1e6;  // a spike
+        if (r == c.frames / 2) v = -1e6; // and a dip
+        store.append().Value[Channel] = v;
+    }
+    double low = 0, high = 0;
+    const QList<QPointF> points = ChartPoints(store, Channel, c.columns, &low, &high);
+    EXPECT_EQ(low, -1e6);
+    EXPECT_EQ(high, 1e6);
+    if (c.frames <= c.columns) {
+        ASSERT_EQ(points.size(), c.frames);
+    } else {
+        EXPECT_LE(points.size(), 4 * c.columns);
+    }
+    for (qsizetype i = 1; i < points.size(); ++i) ASSERT_LT(points[i - 1].x(), points[i].x());
+    // Per column: the kept points' extremes are the column's extremes.
+    std::vector<double> keptLow(std::size_t(c.columns), 1e300), keptHigh(std::size_t(c.columns), -1e300);
+    std::vector<double> fullLow = keptLow, fullHigh = keptHigh;
+    auto column = [&](double x) { return std::size_t((std::size_t(x) - 1) * std::size_t(c.columns) / std::size_t(c.frames)); };
+    for (const QPointF& p : points) {
+        EXPECT_EQ(p.y(), store.frame(std::size_t(p.x())).Value[Channel]) << "full precision";
+        keptLow[column(p.x())] = std::min(keptLow[column(p.x())], p.y());
+        keptHigh[column(p.x())] = std::max(keptHigh[column(p.x())], p.y());
+    }
+    for (int r = 1; r <= c.frames; ++r) {
+        const double v = store.frame(std::size_t(r)).Value[Channel];
+        fullLow[column(r)] = std::min(fullLow[column(r)], v);
+        fullHigh[column(r)] = std::max(fullHigh[column(r)], v);
+    }
+    EXPECT_EQ(keptLow, fullLow);
+    EXPECT_EQ(keptHigh, fullHigh);
+    EXPECT_EQ(points.first().x(), 1);
+    EXPECT_EQ(points.last().x(), c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ChartReduction,
+                         ::testing::Values(ReduceCase{"FewerFramesThanColumns", 150, 600},
+                                           ReduceCase{"AsManyAsColumns", 600, 600},
+                                           ReduceCase{"OneMore", 601, 600},
+                                           ReduceCase{"Many", 100000, 777},
+                                           ReduceCase{"OneColumn", 5000, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace corvane
