@@ -71,6 +71,9 @@ void BM_DecodeLog(benchmark::State& state) {
     QuietOps ops(m);
     LoadCalibration(m, ops);
     const qint64 size = QFileInfo(BenchLog()).size();
+    // The first load of a process also pays the kernel for zeroing the store's fresh memory;
+    // that is in the end-to-end figure. This measures the decoding itself.
+    DecodeLogFile(m, ops, BenchLog());
     for (auto _ : state) {
         const LogResult r = DecodeLogFile(m, ops, BenchLog());
         benchmark::DoNotOptimize(r.stats.stored);

@@ -101,3 +101,18 @@ TEST_F(Form1Test, ClosingTheMainWindowClosesTheAboutBox) {
 
 } // namespace
 } // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+TEST_F(Form1Test, ExitWithTheAboutBoxOpenClosesBoth) {
+    action(QStringLiteral("MnuInfo"))->trigger();
+    QPointer<Info> info = form().infoBox();
+    ASSERT_TRUE(info && info->isVisible());
+    action(QStringLiteral("MenuFileExit"))->trigger();
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_TRUE(info.isNull() || !info->isVisible());
+}
+
+} // namespace
+} // namespace corvane::testing
