@@ -66,11 +66,18 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
         return UsageOrCalibration;
     }
 
+    const QString localeName = parser.value(localeOption);
+    const QLocale locale = parser.isSet(localeOption) ? QLocale(localeName) : LocaleFromEnvironment();
+    if (parser.isSet(localeOption) && locale == QLocale::c() && localeName != QLatin1String("C") &&
+        localeName != QLatin1String("POSIX")) {
+        err << "Unknown locale: " << localeName << Qt::endl;
+        return UsageOrCalibration;
+    }
+
     Module1 m;
     ConsoleOps ops(m, programFolder, err);
     if (!LoadCalibration(m, ops, parser.value(calibrationOption))) return UsageOrCalibration;
 
-    const QLocale locale = parser.isSet(localeOption) ? QLocale(parser.value(localeOption)) : LocaleFromEnvironment();
     const TextForms forms(locale);
     int status = Success;
     for (const QString& log : logs) {

@@ -92,6 +92,10 @@ TEST_F(BatchDecoderTest, UsageErrorsAndHelp) {
     EXPECT_EQ(run({}), 2);
     EXPECT_TRUE(err.contains("No log given"));
     EXPECT_EQ(run({"--bogus", "x"}), 2);
+    EXPECT_EQ(run({"--locale", "xx_YY", write("a.kss", pass())}), 2);
+    EXPECT_EQ(err, "Unknown locale: xx_YY\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath("a.csv")));
+    EXPECT_EQ(run({"--locale", "C", write("a.kss", pass())}), 0);
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_TRUE(out.contains("--calibration <FILE>"));
     EXPECT_TRUE(out.contains("--locale <NAME>"));
