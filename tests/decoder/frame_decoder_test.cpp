@@ -30,7 +30,7 @@ struct Decoded {
 };
 
 Decoded Decode(const QByteArray& frame, std::optional<RowMark> markBefore = std::nullopt) {
-    Decoded d{FrameVerdict::Ignored, {}, markBefore};
+    Decoded d{FrameVerdict::Ignored, FrameStore(), markBefore};
     const Calibrator calibrator(Table());
     d.verdict = DecodeFrame(reinterpret_cast<const std::uint8_t*>(frame.constData()), int(frame.size()), calibrator,
                             d.store, &d.mark);

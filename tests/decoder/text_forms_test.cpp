@@ -129,7 +129,7 @@ TEST(ValueTexts, ExactDecimalRoundingAgreesWithLongArithmetic) {
         if (up) {
             int k = int(cents.size()) - 1;
             while (k >= 0 && cents[std::size_t(k)] == '9') cents[std::size_t(k--)] = '0';
-            if (k < 0) cents.insert(0, "1");
+            if (k < 0) cents = std::string(1, '1') + cents;
             else ++cents[std::size_t(k)];
         }
         while (cents.size() > 3 && cents[0] == '0') cents.erase(0, 1);
