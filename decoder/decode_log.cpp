@@ -46,19 +46,9 @@ LogResult CannotRead(const QString& path, const QString& reason) {
     return result;
 }
 
-} // namespace
-
-LogResult DecodeLogFile(Module1& m, WindowOps& ops, const QString& path, int eventIntervalMs) {
-    if (path.isEmpty()) return CannotRead(path, QStringLiteral("no file given"));
-    const QFileInfo info(path);
-    if (info.isDir()) return CannotRead(path, QStringLiteral("it is a folder"));
-    // A pipe or a device could block the read for ever or never end.
-    if (info.exists() && !info.isFile()) return CannotRead(path, QStringLiteral("it is not a regular file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return CannotRead(path, file.errorString());
-
+// Feeds the whole file through the reader into store, letting events run now and then.
+LogResult ReadAll(QFile& file, Module1& m, WindowOps& ops, FrameStore& store, int eventIntervalMs) {
     LogResult result;
-    FrameStore store;
     const Calibrator calibrator(m.Calib);
     StoreSink sink(calibrator, store, m.Mark, ops, result.stats);
     KissReader reader(m.Reader);
@@ -71,7 +61,7 @@ LogResult DecodeLogFile(Module1& m, WindowOps& ops, const QString& path, int eve
     sinceEvents.start();
     for (;;) {
         const qint64 n = file.read(reinterpret_cast<char*>(block.data()), BlockSize);
-        if (n < 0) return CannotRead(path, file.errorString());
+        if (n < 0) return CannotRead(file.fileName(), file.errorString());
         if (n == 0) break;
         reader.feed(block.data(), std::size_t(n), sink);
         done += n;
@@ -85,7 +75,29 @@ LogResult DecodeLogFile(Module1& m, WindowOps& ops, const QString& path, int eve
         }
     }
     reader.finish(sink);
-    m.Frames.swap(store);
+    return result;
+}
+
+} // namespace
+
+LogResult DecodeLogFile(Module1& m, WindowOps& ops, const QString& path, int eventIntervalMs) {
+    if (path.isEmpty()) return CannotRead(path, QStringLiteral("no file given"));
+    const QFileInfo info(path);
+    if (info.isDir()) return CannotRead(path, QStringLiteral("it is a folder"));
+    // A pipe or a device could block the read for ever or never end.
+    if (info.exists() && !info.isFile()) return CannotRead(path, QStringLiteral("it is not a regular file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return CannotRead(path, file.errorString());
+
+    FrameStore store;
+    LogResult result;
+    try {
+        result = ReadAll(file, m, ops, store, eventIntervalMs);
+    } catch (const std::bad_alloc&) {
+        m.Reader = KissState();
+        return CannotRead(path, QStringLiteral("not enough memory for its %1 telemetry frames").arg(store.count()));
+    }
+    if (result.status == LogResult::Done) m.Frames.swap(store);
     return result;
 }
 

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace corvane {
 namespace {
@@ -182,6 +185,37 @@ TEST_F(BadInput, HundredMegabytesWithoutAnyFend) {
     EXPECT_EQ(r.status, LogResult::Done);
     EXPECT_EQ(r.stats.stored + r.stats.ignored + r.stats.dropped, 0);
     EXPECT_EQ(m.FrameCount(), 0u);
+}
+
+// A log too big for the memory left: a clear message and the previous frames, not a crash.
+TEST_F(BadInput, NotEnoughMemoryForTheFrames) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#else
+    QByteArray frames;
+    for (int i = 0; i < 100000; ++i) frames += Good;
+    const QString path = write("huge.kss", frames);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Room for the program as it stands and about 40 MB more; the frames need about 100 MB.
+        long kb = 0;
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:")) kb = line.mid(7).trimmed().split(' ').first().toLong();
+        const rlim_t bytes = rlim_t(kb) * 1024 + (40 << 20);
+        rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+        const LogResult r = DecodeLogFile(m, ops, path);
+        const bool ok = r.status == LogResult::CannotRead && r.error.contains("not enough memory") &&
+                        m.FrameCount() == 1 && m.Frames.frame(1).Time == 42;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+#endif
 }
 
 TEST_F(BadInput, TheLogIsNeverWritten) {
