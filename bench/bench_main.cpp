@@ -34,7 +34,9 @@ private:
 };
 
 qint64 BenchBytes() {
-    const int mb = qEnvironmentVariableIsSet("CORVANE_BENCH_MB") ? qEnvironmentVariableIntValue("CORVANE_BENCH_MB") : 100;
+    const int mb = qEnvironmentVariableIsSet("CORVANE_BENCH_MB")
+                       ? qEnvironmentVariableIntValue("CORVANE_BENCH_MB")
+                       : 100;
     return qint64(mb) * 1000 * 1000;
 }
 
@@ -104,7 +106,8 @@ void BM_FormatCsvLines(benchmark::State& state) {
     for (auto _ : state) {
         out.clear();
         const std::size_t n = std::min<std::size_t>(loaded.m.FrameCount(), 50000);
-        for (std::size_t i = 1; i <= n; ++i) AppendCsvLine(out, loaded.m.Frames.frame(i), forms);
+        for (std::size_t i = 1; i <= n; ++i)
+            AppendCsvLine(out, loaded.m.Frames.frame(i), forms);
         benchmark::DoNotOptimize(out.data());
         state.SetItemsProcessed(state.items_processed() + qint64(n));
     }

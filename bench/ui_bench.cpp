@@ -43,8 +43,8 @@ long RssKb() {
 }
 
 QString EnsureLog(qint64 bytes) {
-    const QString path =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-%1.kss").arg(bytes / 1000000));
+    const QString path = QDir(QCoreApplication::applicationDirPath())
+                             .filePath(QStringLiteral("bench-%1.kss").arg(bytes / 1000000));
     if (QFileInfo(path).size() < bytes) {
         QFile f(path);
         f.open(QIODevice::WriteOnly);
@@ -89,7 +89,8 @@ void LoadResponsiveness(const QString& log) {
         QTimer::singleShot(50, [&, total] {
             ticker.stop();
             const double frames = double(form.module().FrameCount());
-            std::printf("load %s: %.0f frames in %lld ms\n", qPrintable(QFileInfo(log).fileName()), frames, total);
+            std::printf("load %s: %.0f frames in %lld ms\n", qPrintable(QFileInfo(log).fileName()), frames,
+                        total);
             std::printf("  longest event-loop stall: %lld ms\n", longestStall);
             std::printf("  longest gap between progress updates: %lld ms (%d updates)\n", longestProgressGap,
                         updates);
@@ -103,7 +104,8 @@ void LoadResponsiveness(const QString& log) {
 
 void ChartMillionFrames() {
     FrameStore store;
-    for (std::size_t r = 1; r <= 1000000; ++r) store.append().Value[5] = double(r % 977) * 0.25;
+    for (std::size_t r = 1; r <= 1000000; ++r)
+        store.append().Value[5] = double(r % 977) * 0.25;
     QWidget parent;
     parent.resize(800, 300);
     HistoryChart chart(&parent, QRect(0, 0, 777, 273));

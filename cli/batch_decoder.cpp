@@ -14,7 +14,8 @@ enum ExitStatus { Success = 0, SomeLogFailed = 1, UsageOrCalibration = 2 };
 // The window's operations for a program without a window.
 class ConsoleOps final : public WindowOps {
 public:
-    ConsoleOps(const Module1& m, QString folder, QTextStream& err) : m_(m), folder_(std::move(folder)), err_(err) {}
+    ConsoleOps(const Module1& m, QString folder, QTextStream& err)
+        : m_(m), folder_(std::move(folder)), err_(err) {}
 
     void showCritical(const QString& title, const QString& text) override {
         QString plain = text;
@@ -44,9 +45,11 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     parser.addHelpOption();
     const QCommandLineOption calibrationOption(
         QStringLiteral("calibration"),
-        QStringLiteral("Calibration file (default: CorvaneCoef.csv in the program's folder)."), QStringLiteral("FILE"));
+        QStringLiteral("Calibration file (default: CorvaneCoef.csv in the program's folder)."),
+        QStringLiteral("FILE"));
     const QCommandLineOption localeOption(
-        QStringLiteral("locale"), QStringLiteral("Locale for numbers and dates, e.g. de_DE (default: the environment's)."),
+        QStringLiteral("locale"),
+        QStringLiteral("Locale for numbers and dates, e.g. de_DE (default: the environment's)."),
         QStringLiteral("NAME"));
     parser.addOption(calibrationOption);
     parser.addOption(localeOption);
@@ -94,7 +97,8 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
             status = SomeLogFailed;
             continue;
         }
-        out << QStringLiteral("%1: %2 telemetry frames stored, %3 other frames ignored, %4 dropped as malformed; CSV %5")
+        out << QStringLiteral(
+                   "%1: %2 telemetry frames stored, %3 other frames ignored, %4 dropped as malformed; CSV %5")
                    .arg(log)
                    .arg(read.stats.stored)
                    .arg(read.stats.ignored)

@@ -49,7 +49,8 @@ bool ParseNumber(const QString& field, double* value) {
 std::optional<CalibError> ParseRow(const QString& line, int lineNumber, CalibTable& table) {
     if (line.isEmpty()) return Failure(CalibError::EmptyLine, lineNumber, QStringLiteral("empty line"));
     // A text file has no NUL bytes: this is a binary file, or a damaged one.
-    if (line.contains(QChar(0))) return Failure(CalibError::NulByte, lineNumber, QStringLiteral("contains a NUL byte"));
+    if (line.contains(QChar(0)))
+        return Failure(CalibError::NulByte, lineNumber, QStringLiteral("contains a NUL byte"));
     QString row = line;
     row.replace(QLatin1Char(';'), QLatin1Char(','));
     const QStringList f = row.split(QLatin1Char(','));
@@ -60,12 +61,14 @@ std::optional<CalibError> ParseRow(const QString& line, int lineNumber, CalibTab
     double numbers[FieldsPerRow] = {};
     for (int i : {1, 3, 4, 5, 6, 7, 8, 10, 11})
         if (!ParseNumber(f[i], &numbers[i]))
-            return Failure(CalibError::NotANumber, lineNumber, QStringLiteral("field %1 is not a number").arg(i));
+            return Failure(CalibError::NotANumber, lineNumber,
+                           QStringLiteral("field %1 is not a number").arg(i));
 
     const double channel = std::nearbyint(numbers[1]);
     if (channel < 0 || channel >= ChannelSlots)
-        return Failure(CalibError::ChannelOutOfRange, lineNumber,
-                       QStringLiteral("channel %1 is outside 0 to %2").arg(f[1].trimmed()).arg(ChannelSlots - 1));
+        return Failure(
+            CalibError::ChannelOutOfRange, lineNumber,
+            QStringLiteral("channel %1 is outside 0 to %2").arg(f[1].trimmed()).arg(ChannelSlots - 1));
 
     CalibRecord& r = table[std::size_t(channel)];
     r.Tag = f[0];
@@ -101,13 +104,16 @@ std::optional<CalibError> ReadCalibrationFile(const QString& path, CalibTable& t
     if (info.isDir())
         return CalibError{CalibError::CannotOpen, QStringLiteral("cannot open %1: it is a folder").arg(path)};
     if (info.exists() && !info.isFile())
-        return CalibError{CalibError::CannotOpen, QStringLiteral("cannot open %1: it is not a regular file").arg(path)};
+        return CalibError{CalibError::CannotOpen,
+                          QStringLiteral("cannot open %1: it is not a regular file").arg(path)};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return CalibError{CalibError::CannotOpen, QStringLiteral("cannot open %1: %2").arg(path, file.errorString())};
+        return CalibError{CalibError::CannotOpen,
+                          QStringLiteral("cannot open %1: %2").arg(path, file.errorString())};
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return CalibError{CalibError::CannotOpen, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+        return CalibError{CalibError::CannotOpen,
+                          QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
     return ParseCalibration(bytes, table);
 }
 

@@ -23,9 +23,15 @@ public:
     void frame(const std::uint8_t* buf, int frameLen) override {
         const std::optional<RowMark> before = mark_;
         switch (DecodeFrame(buf, frameLen, calibrator_, store_, &mark_)) {
-        case FrameVerdict::Stored: ++stats_.stored; break;
-        case FrameVerdict::Ignored: ++stats_.ignored; break;
-        case FrameVerdict::Malformed: ++stats_.dropped; break;
+        case FrameVerdict::Stored:
+            ++stats_.stored;
+            break;
+        case FrameVerdict::Ignored:
+            ++stats_.ignored;
+            break;
+        case FrameVerdict::Malformed:
+            ++stats_.dropped;
+            break;
         }
         if (mark_ != before) ops_.markRows(*mark_);
     }
@@ -95,7 +101,8 @@ LogResult DecodeLogFile(Module1& m, WindowOps& ops, const QString& path, int eve
         result = ReadAll(file, m, ops, store, eventIntervalMs);
     } catch (const std::bad_alloc&) {
         m.Reader = KissState();
-        return CannotRead(path, QStringLiteral("not enough memory for its %1 telemetry frames").arg(store.count()));
+        return CannotRead(path,
+                          QStringLiteral("not enough memory for its %1 telemetry frames").arg(store.count()));
     }
     if (result.status == LogResult::Done) m.Frames.swap(store);
     return result;

@@ -15,14 +15,19 @@ constexpr int TriplePos = 21;
 
 // The six call-sign characters of an address field without the blanks at either end.
 std::string_view CallSign(const std::uint8_t* field, char (&chars)[6]) {
-    for (int i = 0; i < 6; ++i) chars[i] = char(ShiftRightBits(field[i], 1));
+    for (int i = 0; i < 6; ++i)
+        chars[i] = char(ShiftRightBits(field[i], 1));
     std::string_view call(chars, 6);
-    while (!call.empty() && call.front() == ' ') call.remove_prefix(1);
-    while (!call.empty() && call.back() == ' ') call.remove_suffix(1);
+    while (!call.empty() && call.front() == ' ')
+        call.remove_prefix(1);
+    while (!call.empty() && call.back() == ' ')
+        call.remove_suffix(1);
     return call;
 }
 
-int Ssid(const std::uint8_t* field) { return (field[6] & 0x1E) / 2; }
+int Ssid(const std::uint8_t* field) {
+    return (field[6] & 0x1E) / 2;
+}
 
 bool AddressIs(const std::uint8_t* field, std::string_view call, int ssid) {
     char chars[6];
@@ -52,7 +57,8 @@ void StoreTriples(const std::uint8_t* buf, int count, bool maskSensorLimits, con
 } // namespace
 
 Calibrator::Calibrator(const CalibTable& calib) {
-    for (std::size_t c = 0; c < coefficients_.size(); ++c) coefficients_[c] = calib[c].coefficients();
+    for (std::size_t c = 0; c < coefficients_.size(); ++c)
+        coefficients_[c] = calib[c].coefficients();
 }
 
 QString DecodeAddress(const std::uint8_t* field) {
@@ -64,8 +70,8 @@ QString DecodeAddress(const std::uint8_t* field) {
     return text;
 }
 
-FrameVerdict DecodeFrame(const std::uint8_t* buf, int frameLen, const Calibrator& calibrator, FrameStore& store,
-                         std::optional<RowMark>* mark) {
+FrameVerdict DecodeFrame(const std::uint8_t* buf, int frameLen, const Calibrator& calibrator,
+                         FrameStore& store, std::optional<RowMark>* mark) {
     constexpr int AddressesEnd = SourcePos + AddressFieldBytes; // type byte and both addresses
     if (frameLen <= AddressesEnd) return FrameVerdict::Malformed;
     if (!IsTelemetry(buf)) return FrameVerdict::Ignored;

@@ -19,7 +19,9 @@ constexpr int FullFrameLen = 256;  // 78 triples
 constexpr int MinTelemetryFrameLen = 22;
 
 // Byte b shifted right by one bit, n times.
-constexpr std::uint8_t ShiftRightBits(std::uint8_t b, int n) { return std::uint8_t(b >> n); }
+constexpr std::uint8_t ShiftRightBits(std::uint8_t b, int n) {
+    return std::uint8_t(b >> n);
+}
 
 // The six coefficients of every channel, packed for the decoding loop.
 class Calibrator {
@@ -41,7 +43,7 @@ enum class FrameVerdict { Stored, Ignored, Malformed };
 // Decodes one complete frame: buf[0] is the KISS type byte, buf[frameLen - 1] the closing FEND.
 // A telemetry frame (type byte not 9, "TLMI-1" from "PACB-1") is calibrated and appended to
 // store; a short or full frame sets *mark.
-FrameVerdict DecodeFrame(const std::uint8_t* buf, int frameLen, const Calibrator& calibrator, FrameStore& store,
-                         std::optional<RowMark>* mark);
+FrameVerdict DecodeFrame(const std::uint8_t* buf, int frameLen, const Calibrator& calibrator,
+                         FrameStore& store, std::optional<RowMark>* mark);
 
 } // namespace corvane

@@ -11,8 +11,7 @@
 namespace corvane {
 
 FrameRecord& FrameStore::append() {
-    if (count_ == chunks_.size() * chunkFrames_)
-        chunks_.push_back(allocateChunk());
+    if (count_ == chunks_.size() * chunkFrames_) chunks_.push_back(allocateChunk());
     return at(count_++);
 }
 

@@ -58,7 +58,9 @@ void AppendUnsigned(std::string& out, std::uint64_t n) {
     out.append(buf, WriteUnsigned(buf, n));
 }
 
-void AppendTwoDigits(std::string& out, int n) { out.append(&DigitPairs[2 * n], 2); }
+void AppendTwoDigits(std::string& out, int n) {
+    out.append(&DigitPairs[2 * n], 2);
+}
 
 void AppendNumber(std::string& out, int n, bool twoDigits) {
     if (twoDigits || n >= 10)
@@ -179,7 +181,8 @@ std::vector<Token> Tokenize(const QString& pattern) {
             i = end + 1;
         } else if (c.isLetter() && c.unicode() < 128) {
             qsizetype end = i;
-            while (end < pattern.size() && pattern[end] == c) ++end;
+            while (end < pattern.size() && pattern[end] == c)
+                ++end;
             // "AP", "ap" and "Ap" are one token
             if ((c == QLatin1Char('A') || c == QLatin1Char('a')) && end - i == 1 && end < pattern.size() &&
                 (pattern[end] == QLatin1Char('P') || pattern[end] == QLatin1Char('p')))
@@ -202,7 +205,8 @@ QString Quote(const QString& literal) {
 
 QString Join(const std::vector<Token>& tokens) {
     QString pattern;
-    for (const Token& t : tokens) pattern += t.literal ? Quote(t.text) : t.text;
+    for (const Token& t : tokens)
+        pattern += t.literal ? Quote(t.text) : t.text;
     return pattern;
 }
 
@@ -230,7 +234,8 @@ QString TimeWithoutZonePattern(const QString& longTime) {
         if (!t.literal) continue;
         t.text.replace(QStringLiteral("()"), QString());
         t.text.replace(QStringLiteral("( )"), QString());
-        while (t.text.contains(QStringLiteral("  "))) t.text.replace(QStringLiteral("  "), QStringLiteral(" "));
+        while (t.text.contains(QStringLiteral("  ")))
+            t.text.replace(QStringLiteral("  "), QStringLiteral(" "));
     }
     // No blanks at either end.
     if (!kept.empty() && kept.front().literal) kept.front().text = kept.front().text.trimmed();
@@ -254,24 +259,39 @@ bool Compile(const QString& pattern, const QLocale& locale, std::vector<Op>* ops
         }
         const QString& s = t.text;
         Op::Kind kind;
-        if (s == u"d") kind = Op::Day;
-        else if (s == u"dd") kind = Op::Day2;
-        else if (s == u"M") kind = Op::Month;
-        else if (s == u"MM") kind = Op::Month2;
-        else if (s == u"yyyy") kind = Op::Year4;
-        else if (s == u"h") kind = Op::Hour12;
-        else if (s == u"hh") kind = Op::Hour12_2;
-        else if (s == u"H") kind = Op::Hour24;
-        else if (s == u"HH") kind = Op::Hour24_2;
-        else if (s == u"m") kind = Op::Minute;
-        else if (s == u"mm") kind = Op::Minute2;
-        else if (s == u"s") kind = Op::Second;
-        else if (s == u"ss") kind = Op::Second2;
+        if (s == u"d")
+            kind = Op::Day;
+        else if (s == u"dd")
+            kind = Op::Day2;
+        else if (s == u"M")
+            kind = Op::Month;
+        else if (s == u"MM")
+            kind = Op::Month2;
+        else if (s == u"yyyy")
+            kind = Op::Year4;
+        else if (s == u"h")
+            kind = Op::Hour12;
+        else if (s == u"hh")
+            kind = Op::Hour12_2;
+        else if (s == u"H")
+            kind = Op::Hour24;
+        else if (s == u"HH")
+            kind = Op::Hour24_2;
+        else if (s == u"m")
+            kind = Op::Minute;
+        else if (s == u"mm")
+            kind = Op::Minute2;
+        else if (s == u"s")
+            kind = Op::Second;
+        else if (s == u"ss")
+            kind = Op::Second2;
         else if (s == u"AP" || s == u"A") {
-            ops->push_back({Op::AmPm, locale.amText().toUpper().toStdString(), locale.pmText().toUpper().toStdString()});
+            ops->push_back(
+                {Op::AmPm, locale.amText().toUpper().toStdString(), locale.pmText().toUpper().toStdString()});
             continue;
         } else if (s == u"ap" || s == u"a") {
-            ops->push_back({Op::AmPm, locale.amText().toLower().toStdString(), locale.pmText().toLower().toStdString()});
+            ops->push_back(
+                {Op::AmPm, locale.amText().toLower().toStdString(), locale.pmText().toLower().toStdString()});
             continue;
         } else if (s == u"Ap") {
             ops->push_back({Op::AmPm, locale.amText().toStdString(), locale.pmText().toStdString()});
@@ -300,7 +320,8 @@ TextForms::TextForms(const QLocale& locale)
     fastTime_ = asciiDigits && Compile(timePattern_, locale, &timeOps_);
     twelveHour_ = HasAmPm(timeOps_);
     // The fast path must agree with QLocale; where it does not for some sample, QLocale does all.
-    for (std::uint32_t probe : {0u, 1254730530u, 1254744000u, 1254790799u, 4294967295u, 946684800u + 43200u}) {
+    for (std::uint32_t probe :
+         {0u, 1254730530u, 1254744000u, 1254790799u, 4294967295u, 946684800u + 43200u}) {
         const QDateTime dt = UnixToDate(probe);
         std::string fast;
         if (fastDate_) {
@@ -342,12 +363,24 @@ void TextForms::appendDate(std::string& out, std::int64_t day) const {
         } else {
             for (const Op& op : dateOps_) {
                 switch (op.kind) {
-                case Op::Day: AppendNumber(cachedDate_, date.day(), false); break;
-                case Op::Day2: AppendNumber(cachedDate_, date.day(), true); break;
-                case Op::Month: AppendNumber(cachedDate_, date.month(), false); break;
-                case Op::Month2: AppendNumber(cachedDate_, date.month(), true); break;
-                case Op::Year4: AppendUnsigned(cachedDate_, std::uint64_t(date.year())); break;
-                default: cachedDate_ += op.text; break;
+                case Op::Day:
+                    AppendNumber(cachedDate_, date.day(), false);
+                    break;
+                case Op::Day2:
+                    AppendNumber(cachedDate_, date.day(), true);
+                    break;
+                case Op::Month:
+                    AppendNumber(cachedDate_, date.month(), false);
+                    break;
+                case Op::Month2:
+                    AppendNumber(cachedDate_, date.month(), true);
+                    break;
+                case Op::Year4:
+                    AppendUnsigned(cachedDate_, std::uint64_t(date.year()));
+                    break;
+                default:
+                    cachedDate_ += op.text;
+                    break;
                 }
             }
         }
@@ -367,16 +400,36 @@ void TextForms::appendTime(std::string& out, int secondOfDay) const {
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
     for (const Op& op : timeOps_) {
         switch (op.kind) {
-        case Op::Hour12: AppendNumber(out, twelveHour_ ? hour12 : hour, false); break;
-        case Op::Hour12_2: AppendNumber(out, twelveHour_ ? hour12 : hour, true); break;
-        case Op::Hour24: AppendNumber(out, hour, false); break;
-        case Op::Hour24_2: AppendNumber(out, hour, true); break;
-        case Op::Minute: AppendNumber(out, minute, false); break;
-        case Op::Minute2: AppendNumber(out, minute, true); break;
-        case Op::Second: AppendNumber(out, second, false); break;
-        case Op::Second2: AppendNumber(out, second, true); break;
-        case Op::AmPm: out += hour < 12 ? op.text : op.pmText; break;
-        default: out += op.text; break;
+        case Op::Hour12:
+            AppendNumber(out, twelveHour_ ? hour12 : hour, false);
+            break;
+        case Op::Hour12_2:
+            AppendNumber(out, twelveHour_ ? hour12 : hour, true);
+            break;
+        case Op::Hour24:
+            AppendNumber(out, hour, false);
+            break;
+        case Op::Hour24_2:
+            AppendNumber(out, hour, true);
+            break;
+        case Op::Minute:
+            AppendNumber(out, minute, false);
+            break;
+        case Op::Minute2:
+            AppendNumber(out, minute, true);
+            break;
+        case Op::Second:
+            AppendNumber(out, second, false);
+            break;
+        case Op::Second2:
+            AppendNumber(out, second, true);
+            break;
+        case Op::AmPm:
+            out += hour < 12 ? op.text : op.pmText;
+            break;
+        default:
+            out += op.text;
+            break;
         }
     }
 }

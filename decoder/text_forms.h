@@ -55,8 +55,23 @@ public:
     const QString& timePattern() const { return timePattern_; }
 
     struct Op {
-        enum Kind : std::uint8_t { Literal, Day, Day2, Month, Month2, Year4, Hour12, Hour12_2, Hour24,
-                                   Hour24_2, Minute, Minute2, Second, Second2, AmPm };
+        enum Kind : std::uint8_t {
+            Literal,
+            Day,
+            Day2,
+            Month,
+            Month2,
+            Year4,
+            Hour12,
+            Hour12_2,
+            Hour24,
+            Hour24_2,
+            Minute,
+            Minute2,
+            Second,
+            Second2,
+            AmPm
+        };
         Kind kind;
         std::string text;   // literal bytes, or the AM text
         std::string pmText; // the PM text of an AmPm op

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     corvane::CalibTable table;
     const auto error = corvane::ParseCalibration(bytes, table);
     if (!error) {
-        for (const corvane::CalibRecord& r : table) Check(r.Channel >= 0 && r.Channel < corvane::ChannelSlots);
+        for (const corvane::CalibRecord& r : table)
+            Check(r.Channel >= 0 && r.Channel < corvane::ChannelSlots);
         return 0;
     }
     using corvane::CalibError;

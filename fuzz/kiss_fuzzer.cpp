@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckingSink splitSink(calibrator);
     split.reset();
     const std::size_t step = size ? 1 + data[0] % 13 : 1;
-    for (std::size_t at = 0; at < size; at += step) split.feed(data + at, std::min(step, size - at), splitSink);
+    for (std::size_t at = 0; at < size; at += step)
+        split.feed(data + at, std::min(step, size - at), splitSink);
     split.finish(splitSink);
     Check(splitSink.frames == wholeSink.frames);
     Check(splitSink.drops == wholeSink.drops);

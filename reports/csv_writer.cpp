@@ -43,7 +43,8 @@ private:
                 const TextForms forms = forms_; // its date cache is its own
                 std::string out;
                 out.reserve((last - first + 1) * 600);
-                for (std::size_t n = first; n <= last; ++n) AppendCsvLine(out, store_.frame(n), forms);
+                for (std::size_t n = first; n <= last; ++n)
+                    AppendCsvLine(out, store_.frame(n), forms);
                 return out;
             }));
         }
@@ -59,7 +60,9 @@ private:
 
 } // namespace
 
-QString CsvPathFor(const QString& logPath) { return ReportPathFor(logPath, QStringLiteral(".csv")); }
+QString CsvPathFor(const QString& logPath) {
+    return ReportPathFor(logPath, QStringLiteral(".csv"));
+}
 
 std::string CsvHeader(const WindowOps& ops) {
     std::string header = "Time;";
@@ -94,19 +97,23 @@ WriteResult WriteCsv(const Module1& m, WindowOps& ops, const TextForms& forms, i
     std::optional<LinePipeline> lines; // started once the target is known to be writable
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    return WriteFileSafely(CsvPathFor(m.InputPath), m.InputPath, [&](std::string& out) {
-        if (!lines) {
-            out = header;
-            lines.emplace(m.Frames, forms);
-        } else {
-            out = lines->next();
-        }
-        if (sinceEvents.elapsed() >= eventIntervalMs) {
-            if (!ops.letEventsRun(qint64(lines->framesHanded()), qint64(m.FrameCount()))) return Produced::Stop;
-            sinceEvents.restart();
-        }
-        return lines->done() ? Produced::Done : Produced::More;
-    }, [&] { return ops.letEventsRun(qint64(m.FrameCount()), qint64(m.FrameCount())); });
+    return WriteFileSafely(
+        CsvPathFor(m.InputPath), m.InputPath,
+        [&](std::string& out) {
+            if (!lines) {
+                out = header;
+                lines.emplace(m.Frames, forms);
+            } else {
+                out = lines->next();
+            }
+            if (sinceEvents.elapsed() >= eventIntervalMs) {
+                if (!ops.letEventsRun(qint64(lines->framesHanded()), qint64(m.FrameCount())))
+                    return Produced::Stop;
+                sinceEvents.restart();
+            }
+            return lines->done() ? Produced::Done : Produced::More;
+        },
+        [&] { return ops.letEventsRun(qint64(m.FrameCount()), qint64(m.FrameCount())); });
 }
 
 } // namespace corvane

@@ -61,7 +61,8 @@ void SyncAlong(QSaveFile& file, qint64 written, qint64* synced) {
 // the commit runs to its end, so the target is always the old file or the complete new one.
 bool CommitWhile(QSaveFile& file, const std::function<bool()>& wait) {
     auto committed = std::async(std::launch::async, [&file] { return file.commit(); });
-    while (committed.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) wait();
+    while (committed.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        wait();
     return committed.get();
 }
 
@@ -110,7 +111,8 @@ WriteResult WriteFileSafely(const QString& path, const QString& logPath,
         file.cancelWriting();
         return fail(QStringLiteral("only %1 of %2 bytes could be written").arg(file.size()).arg(total));
     }
-    if (!(whileCommitting ? CommitWhile(file, whileCommitting) : file.commit())) return fail(file.errorString());
+    if (!(whileCommitting ? CommitWhile(file, whileCommitting) : file.commit()))
+        return fail(file.errorString());
     result.ok = true;
     return result;
 }

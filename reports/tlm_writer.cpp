@@ -12,12 +12,15 @@ constexpr int UnitWidth = 8;
 
 QString Column(const TlmContent& c, int channel) {
     const auto i = std::size_t(channel);
-    return PadRight(c.names[i], NameWidth) + PadRight(c.values[i], ValueWidth) + PadRight(c.units[i], UnitWidth);
+    return PadRight(c.names[i], NameWidth) + PadRight(c.values[i], ValueWidth) +
+           PadRight(c.units[i], UnitWidth);
 }
 
 } // namespace
 
-QString TlmPathFor(const QString& logPath) { return ReportPathFor(logPath, QStringLiteral(".tlm")); }
+QString TlmPathFor(const QString& logPath) {
+    return ReportPathFor(logPath, QStringLiteral(".tlm"));
+}
 
 std::string TlmReport(const TlmContent& content) {
     QString text = QLatin1String(ReportTitle) + QLatin1String("   ") + QLatin1String(ReportCredit) +

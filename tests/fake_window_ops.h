@@ -16,10 +16,13 @@ public:
         QString text;
     };
 
-    void showCritical(const QString& title, const QString& text) override { messages.push_back({title, text}); }
+    void showCritical(const QString& title, const QString& text) override {
+        messages.push_back({title, text});
+    }
     void relabelRows(const CalibTable& calib) override {
         ++relabels;
-        for (int c = 0; c < ShownChannels; ++c) names[c] = calib[std::size_t(c)].Name;
+        for (int c = 0; c < ShownChannels; ++c)
+            names[c] = calib[std::size_t(c)].Name;
     }
     void markRows(RowMark mark) override { marks.push_back(mark); }
     bool letEventsRun(qint64 done, qint64 total) override {

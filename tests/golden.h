@@ -24,8 +24,9 @@ inline ::testing::AssertionResult SameLines(const QByteArray& expected, const QB
         const QByteArray el = i < e.size() ? e[i] : "<end of file>";
         const QByteArray al = i < a.size() ? a[i] : "<end of file>";
         if (el != al)
-            return ::testing::AssertionFailure() << "line " << i + 1 << " differs:\n  expected: " << el.toStdString()
-                                                 << "\n  actual:   " << al.toStdString();
+            return ::testing::AssertionFailure()
+                   << "line " << i + 1 << " differs:\n  expected: " << el.toStdString()
+                   << "\n  actual:   " << al.toStdString();
     }
     return ::testing::AssertionFailure() << "outputs differ";
 }

@@ -114,9 +114,9 @@ private:
     const TextForms forms_; // the text forms of the locale in force when the window was built
     bool loading_ = false;
     bool exiting_ = false;
-    QString progressText_;       // "Reading <log>" or "Writing <csv>", with the share done after it
-    QString shownPath_;          // the log whose frames the store holds
-    QPointer<Info> info_;        // the about box while it is open
+    QString progressText_;               // "Reading <log>" or "Writing <csv>", with the share done after it
+    QString shownPath_;                  // the log whose frames the store holds
+    QPointer<Info> info_;                // the about box while it is open
     std::optional<RowMark> pendingMark_; // decoded, not yet shown on the rows
 
     QMenu* MnuFile = nullptr;

@@ -1,8 +1,8 @@
 #include "info.h"
 
 #include "colours.h"
-#include "form1.h"
 #include "decoder/module1.h"
+#include "form1.h"
 #include "twips.h"
 
 #include <QGroupBox>
@@ -102,7 +102,8 @@ QString Info::VersionLine() {
     return QStringLiteral("Version %1    (%2)").arg(QLatin1String(AppVersion), QLatin1String(AppVersionDate));
 }
 
-QLabel* Info::label(const char* name, const QString& text, int x, int y, int width, int height, QWidget* parent) {
+QLabel* Info::label(const char* name, const QString& text, int x, int y, int width, int height,
+                    QWidget* parent) {
     auto* l = new QLabel(text, parent ? parent : this);
     l->setObjectName(QLatin1String(name));
     l->setGeometry(TwipRect(x, y, width, height));

@@ -39,14 +39,15 @@ TEST_P(DecodeCommand, WritesTheExpectedCsv) {
     decode.start();
     ASSERT_TRUE(decode.waitForFinished(60000));
     EXPECT_EQ(decode.exitCode(), 0) << decode.readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromUtf8(decode.readAllStandardOutput()),
-              QStringLiteral("%1: %2 telemetry frames stored, %3 other frames ignored, %4 dropped as malformed; "
-                             "CSV %5\n")
-                  .arg(log.fileName())
-                  .arg(written.telemetryFrames)
-                  .arg(written.otherFrames - written.garbageFrames)
-                  .arg(written.garbageFrames + written.noiseRuns)
-                  .arg(dir.filePath("pass.csv")));
+    EXPECT_EQ(
+        QString::fromUtf8(decode.readAllStandardOutput()),
+        QStringLiteral("%1: %2 telemetry frames stored, %3 other frames ignored, %4 dropped as malformed; "
+                       "CSV %5\n")
+            .arg(log.fileName())
+            .arg(written.telemetryFrames)
+            .arg(written.otherFrames - written.garbageFrames)
+            .arg(written.garbageFrames + written.noiseRuns)
+            .arg(dir.filePath("pass.csv")));
 
     QFile csv(dir.filePath("pass.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));

@@ -19,7 +19,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         QByteArray calibration;
         for (int c = 0; c < ShownChannels; ++c)
-            calibration += QStringLiteral("C;%1;Ch%1;0.5;0.01;0;0;0;0;V;0;10;Channel %1\r\n").arg(c).toLatin1();
+            calibration +=
+                QStringLiteral("C;%1;Ch%1;0.5;0.01;0;0;0;0;V;0;10;Channel %1\r\n").arg(c).toLatin1();
         write("CorvaneCoef.csv", calibration + "NOTES\r\n");
     }
     QString write(const char* name, const QByteArray& bytes) {
@@ -51,10 +52,11 @@ TEST_F(BatchDecoderTest, WritesTheCsvBesideEachLogAndSummarises) {
     const QString a = write("a.kss", pass());
     const QString b = write("b.log", pass());
     EXPECT_EQ(run({"--locale", "de_DE", a, b}), 0) << err.toStdString();
-    EXPECT_EQ(out, QStringLiteral("%1: 2 telemetry frames stored, 1 other frames ignored, 1 dropped as malformed; "
-                                  "CSV %2\n%3: 2 telemetry frames stored, 1 other frames ignored, 1 dropped as "
-                                  "malformed; CSV %4\n")
-                       .arg(a, dir.filePath("a.csv"), b, dir.filePath("b.csv")));
+    EXPECT_EQ(out,
+              QStringLiteral("%1: 2 telemetry frames stored, 1 other frames ignored, 1 dropped as malformed; "
+                             "CSV %2\n%3: 2 telemetry frames stored, 1 other frames ignored, 1 dropped as "
+                             "malformed; CSV %4\n")
+                  .arg(a, dir.filePath("a.csv"), b, dir.filePath("b.csv")));
     const QByteArray csv = read(dir.filePath("a.csv"));
     EXPECT_TRUE(csv.startsWith("Time;Ch0;Ch1;"));
     EXPECT_TRUE(csv.contains("\r\n05.10.2009 08:15:30;1,50;1,51;")); // 0.5 + 0.01 x raw 100

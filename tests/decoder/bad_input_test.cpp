@@ -28,7 +28,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         ops.folder = dir.path();
-        for (int c = 0; c < ChannelSlots; ++c) m.Calib[std::size_t(c)].A1 = 1;
+        for (int c = 0; c < ChannelSlots; ++c)
+            m.Calib[std::size_t(c)].A1 = 1;
         // Something loaded before, which bad input must not disturb.
         m.Frames.append().Time = 42;
     }
@@ -65,15 +66,14 @@ TEST_P(BadLogPath, ClearMessageAndThePreviousFramesStay) {
     EXPECT_EQ(m.Frames.frame(1).Time, 42u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, BadLogPath,
-    ::testing::Values(PathCase{"Empty", "", "no file given"},
-                      PathCase{"Missing", "@/missing.kss", "No such file or directory"},
-                      PathCase{"Folder", "@", "it is a folder"},
-                      PathCase{"Pipe", "@/pipe", "it is not a regular file"},
-                      PathCase{"Device", "/dev/zero", "it is not a regular file"},
-                      PathCase{"ReadFails", "/proc/self/mem", "Input/output error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, BadLogPath,
+                         ::testing::Values(PathCase{"Empty", "", "no file given"},
+                                           PathCase{"Missing", "@/missing.kss", "No such file or directory"},
+                                           PathCase{"Folder", "@", "it is a folder"},
+                                           PathCase{"Pipe", "@/pipe", "it is not a regular file"},
+                                           PathCase{"Device", "/dev/zero", "it is not a regular file"},
+                                           PathCase{"ReadFails", "/proc/self/mem", "Input/output error"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class BadCalibrationPath : public BadInput, public ::testing::WithParamInterface<PathCase> {};
 
@@ -82,20 +82,22 @@ TEST_P(BadCalibrationPath, OpenErrorAndTheRowsStay) {
     m.Calib[3].Name = "Kept";
     EXPECT_FALSE(LoadCalibration(m, ops, Resolve(GetParam().path, dir)));
     ASSERT_EQ(ops.messages.size(), 1u);
-    EXPECT_TRUE(ops.messages[0].text.contains("\r\nError # 1\r\ncannot ")) << ops.messages[0].text.toStdString();
-    EXPECT_TRUE(ops.messages[0].text.endsWith(QLatin1String(GetParam().reason))) << ops.messages[0].text.toStdString();
+    EXPECT_TRUE(ops.messages[0].text.contains("\r\nError # 1\r\ncannot "))
+        << ops.messages[0].text.toStdString();
+    EXPECT_TRUE(ops.messages[0].text.endsWith(QLatin1String(GetParam().reason)))
+        << ops.messages[0].text.toStdString();
     EXPECT_EQ(ops.relabels, 0);
     EXPECT_EQ(m.Calib[3].Name, "Kept");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, BadCalibrationPath,
-    ::testing::Values(PathCase{"EmptyMeansDefaultMissing", "", "No such file or directory"},
-                      PathCase{"Missing", "@/missing.csv", "No such file or directory"},
-                      PathCase{"Folder", "@", "it is a folder"},
-                      PathCase{"Pipe", "@/pipe", "it is not a regular file"},
-                      PathCase{"ReadFails", "/proc/self/mem", "Input/output error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, BadCalibrationPath,
+                         ::testing::Values(PathCase{"EmptyMeansDefaultMissing", "",
+                                                    "No such file or directory"},
+                                           PathCase{"Missing", "@/missing.csv", "No such file or directory"},
+                                           PathCase{"Folder", "@", "it is a folder"},
+                                           PathCase{"Pipe", "@/pipe", "it is not a regular file"},
+                                           PathCase{"ReadFails", "/proc/self/mem", "Input/output error"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CalibCase {
     const char* name;
@@ -110,7 +112,8 @@ TEST_P(BadCalibrationText, LoadsOrNamesTheLine) {
     EXPECT_EQ(loaded, GetParam().error == 0);
     if (!loaded) {
         ASSERT_EQ(ops.messages.size(), 1u);
-        EXPECT_TRUE(ops.messages[0].text.contains(QStringLiteral("Error # %1\r\nline ").arg(GetParam().error)))
+        EXPECT_TRUE(
+            ops.messages[0].text.contains(QStringLiteral("Error # %1\r\nline ").arg(GetParam().error)))
             << ops.messages[0].text.toStdString();
     }
 }
@@ -119,21 +122,26 @@ const QByteArray Row = "X;5;Battery;0;0.01;0;0;0;0;V;3.3;4.2;Battery voltage\r\n
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BadCalibrationText,
-    ::testing::Values(CalibCase{"EmptyLine", Row + "\r\n" + Row, CalibError::EmptyLine},
-                      CalibCase{"TooFewFields", "X;5;Battery\r\n", CalibError::TooFewFields},
-                      CalibCase{"NotANumber", "X;5;B;0;one;0;0;0;0;V;0;1;d\r\n", CalibError::NotANumber},
-                      CalibCase{"Channel130", "X;130;B;0;1;0;0;0;0;V;0;1;d\r\n", CalibError::ChannelOutOfRange},
-                      CalibCase{"ChannelMinus1", "X;-1;B;0;1;0;0;0;0;V;0;1;d\r\n", CalibError::ChannelOutOfRange},
-                      CalibCase{"NulByte", Row + QByteArray("X;6;B\0x;0;1;0;0;0;0;V;0;1;d\r\n", 29),
-                                CalibError::NulByte},
-                      CalibCase{"NulAfterNotesIsFreeText", Row + QByteArray("NOTES\r\n\0\0\0", 10), 0},
-                      CalibCase{"HugeLineWithoutSeparators", QByteArray(10 << 20, 'a'), CalibError::TooFewFields},
-                      CalibCase{"HugeDescription", "X;5;B;0;1;0;0;0;0;V;0;1;" + QByteArray(10 << 20, 'd'), 0},
-                      CalibCase{"InvalidUtf8ReadAsLatin1", "X;5;B\xe4r;0;1;0;0;0;0;\xb5" "A;0;1;d\xff\r\n", 0}),
+    ::testing::Values(
+        CalibCase{"EmptyLine", Row + "\r\n" + Row, CalibError::EmptyLine},
+        CalibCase{"TooFewFields", "X;5;Battery\r\n", CalibError::TooFewFields},
+        CalibCase{"NotANumber", "X;5;B;0;one;0;0;0;0;V;0;1;d\r\n", CalibError::NotANumber},
+        CalibCase{"Channel130", "X;130;B;0;1;0;0;0;0;V;0;1;d\r\n", CalibError::ChannelOutOfRange},
+        CalibCase{"ChannelMinus1", "X;-1;B;0;1;0;0;0;0;V;0;1;d\r\n", CalibError::ChannelOutOfRange},
+        CalibCase{"NulByte", Row + QByteArray("X;6;B\0x;0;1;0;0;0;0;V;0;1;d\r\n", 29), CalibError::NulByte},
+        CalibCase{"NulAfterNotesIsFreeText", Row + QByteArray("NOTES\r\n\0\0\0", 10), 0},
+        CalibCase{"HugeLineWithoutSeparators", QByteArray(10 << 20, 'a'), CalibError::TooFewFields},
+        CalibCase{"HugeDescription", "X;5;B;0;1;0;0;0;0;V;0;1;" + QByteArray(10 << 20, 'd'), 0},
+        CalibCase{"InvalidUtf8ReadAsLatin1",
+                  "X;5;B\xe4r;0;1;0;0;0;0;\xb5"
+                  "A;0;1;d\xff\r\n",
+                  0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BadInput, InvalidUtf8IsReadAsLatin1) {
-    ASSERT_TRUE(LoadCalibration(m, ops, write("cal.csv", "X;5;B\xe4r;0;1;0;0;0;0;\xb5" "A;0;1;d\r\n")));
+    ASSERT_TRUE(LoadCalibration(m, ops,
+                                write("cal.csv", "X;5;B\xe4r;0;1;0;0;0;0;\xb5"
+                                                 "A;0;1;d\r\n")));
     EXPECT_EQ(m.Calib[5].Name, QStringLiteral("B\u00e4r"));
     EXPECT_EQ(m.Calib[5].Unit, QStringLiteral("\u00b5A"));
 }
@@ -166,12 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"ShorterThanAddressBlock", Good + Kiss(QByteArray::fromHex("00a8989ac0")), 1, 0, 1},
         LogCase{"TelemetryWithoutTime", Good + Kiss(Frame({}).left(19) + QByteArray(1, char(0xC0))), 1, 0, 1},
         LogCase{"ChannelsAbove129", Kiss(Frame({{200, 1}, {130, 2}, {255, 3}})), 1, 0, 0},
-        LogCase{"TimesAtAndAbove2To31", Kiss(Frame(Triples(78), 0x80000000u)) + Kiss(Frame(Triples(78), ~0u)), 2, 0, 0},
+        LogCase{"TimesAtAndAbove2To31", Kiss(Frame(Triples(78), 0x80000000u)) + Kiss(Frame(Triples(78), ~0u)),
+                2, 0, 0},
         LogCase{"TruncatedLastFrame", Good + Good.left(100), 1, 0, 1},
         LogCase{"MillionFends", QByteArray(1000000, char(0xC0)), 0, 0, 0},
         // FESC FESC is a protocol error: both go, and nothing of the frame is left.
-        LogCase{"AllEscapes", QByteArray(1, char(0xC0)) + QByteArray(100000, char(0xDB)) + QByteArray(1, char(0xC0)),
-                0, 0, 0}),
+        LogCase{"AllEscapes",
+                QByteArray(1, char(0xC0)) + QByteArray(100000, char(0xDB)) + QByteArray(1, char(0xC0)), 0, 0,
+                0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BadInput, HundredMegabytesWithoutAnyFend) {
@@ -179,7 +189,8 @@ TEST_F(BadInput, HundredMegabytesWithoutAnyFend) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     const QByteArray block(1 << 20, 'A');
-    for (int i = 0; i < 100; ++i) f.write(block);
+    for (int i = 0; i < 100; ++i)
+        f.write(block);
     f.close();
     const LogResult r = DecodeLogFile(m, ops, path);
     EXPECT_EQ(r.status, LogResult::Done);
@@ -193,7 +204,8 @@ TEST_F(BadInput, NotEnoughMemoryForTheFrames) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
 #else
     QByteArray frames;
-    for (int i = 0; i < 100000; ++i) frames += Good;
+    for (int i = 0; i < 100000; ++i)
+        frames += Good;
     const QString path = write("huge.kss", frames);
     const pid_t child = fork();
     ASSERT_NE(child, -1);

@@ -16,9 +16,9 @@ const char Battery[] = "X;5;Battery;0;0.01;0;0;0;0;V;3.3;4.2;Battery voltage";
 struct LoadCase {
     const char* name;
     QByteArray text;
-    int channel;         // a channel to look at afterwards
-    const char* unit;    // its unit
-    double a1;           // and its A1
+    int channel;      // a channel to look at afterwards
+    const char* unit; // its unit
+    double a1;        // and its A1
     double low, high;
 };
 
@@ -42,19 +42,33 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"Semicolons", Battery, 5, "V", 0.01, 3.3, 4.2},
         LoadCase{"Commas", "X,5,Battery,0,0.01,0,0,0,0,V,3.3,4.2,Battery voltage", 5, "V", 0.01, 3.3, 4.2},
         LoadCase{"Mixed", "X;5,Battery;0,0.01;0,0;0,0;V,3.3;4.2,Battery voltage", 5, "V", 0.01, 3.3, 4.2},
-        LoadCase{"BlanksAroundNumbers", "X; 7 ;Temp; 1 ; 2.5e-1 ;0;0;0;0;C; -40 ; 85 ;d", 7, "C", 0.25, -40, 85},
+        LoadCase{"BlanksAroundNumbers", "X; 7 ;Temp; 1 ; 2.5e-1 ;0;0;0;0;C; -40 ; 85 ;d", 7, "C", 0.25, -40,
+                 85},
         LoadCase{"Exponents", "X;9;T;0;1.25E-4;0;0;0;0;mA;-1e3;+2E+3;d", 9, "mA", 1.25e-4, -1000, 2000},
         LoadCase{"ChannelRoundsHalfToEven", "X;4.5;T;0;3;0;0;0;0;U;0;1;d", 4, "U", 3, 0, 1},
         LoadCase{"FieldsAfterTwelveIgnored", "X;0;T;0;2;0;0;0;0;U;0;1;d;extra;more", 0, "U", 2, 0, 1},
         LoadCase{"LastChannel", "X;129;T;0;2;0;0;0;0;U;0;1;d", 129, "U", 2, 0, 1},
-        LoadCase{"LaterRowOverwrites", "X;5;A;0;1;0;0;0;0;U;0;1;d\r\nX;5;B;0;2;0;0;0;0;W;0;1;d", 5, "W", 2, 0, 1},
+        LoadCase{"LaterRowOverwrites", "X;5;A;0;1;0;0;0;0;U;0;1;d\r\nX;5;B;0;2;0;0;0;0;W;0;1;d", 5, "W", 2, 0,
+                 1},
         LoadCase{"LoneLfLineEnds", "X;1;A;0;1;0;0;0;0;U;0;1;d\nX;2;B;0;2;0;0;0;0;W;0;9;d\n", 2, "W", 2, 0, 9},
         LoadCase{"LoneCrLineEnds", "X;1;A;0;1;0;0;0;0;U;0;1;d\rX;2;B;0;2;0;0;0;0;W;0;9;d\r", 2, "W", 2, 0, 9},
-        LoadCase{"Utf8Unit", "X;3;T;0;1;0;0;0;0;\xc2\xb0" "C;0;1;d", 3, "\xc2\xb0" "C", 1, 0, 1},
-        LoadCase{"Latin1Unit", "X;3;T;0;1;0;0;0;0;\xb0" "C;0;1;d", 3, "\xc2\xb0" "C", 1, 0, 1},
+        LoadCase{"Utf8Unit",
+                 "X;3;T;0;1;0;0;0;0;\xc2\xb0"
+                 "C;0;1;d",
+                 3,
+                 "\xc2\xb0"
+                 "C",
+                 1, 0, 1},
+        LoadCase{"Latin1Unit",
+                 "X;3;T;0;1;0;0;0;0;\xb0"
+                 "C;0;1;d",
+                 3,
+                 "\xc2\xb0"
+                 "C",
+                 1, 0, 1},
         LoadCase{"NotesEndsTheTable",
-                 "X;5;Battery;0;0.01;0;0;0;0;V;3.3;4.2;d\r\nNOTES\r\nfree text; not a row\r\n\r\n", 5, "V", 0.01,
-                 3.3, 4.2}),
+                 "X;5;Battery;0;0.01;0;0;0;0;V;3.3;4.2;d\r\nNOTES\r\nfree text; not a row\r\n\r\n", 5, "V",
+                 0.01, 3.3, 4.2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Calibration, RowFieldsKeptAsText) {
@@ -101,35 +115,35 @@ TEST_P(CalibrationFailures, ReportsNumberAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CalibrationFailures,
-    ::testing::Values(
-        FailureCase{"EmptyFile", "", CalibError::EmptyFile, "the file is empty"},
-        FailureCase{"EmptyLine", QByteArray(Battery) + "\r\n\r\n" + Battery, CalibError::EmptyLine,
-                    "line 2: empty line"},
-        FailureCase{"OnlyALineEnd", "\r\n", CalibError::EmptyLine, "line 1: empty line"},
-        FailureCase{"TooFewFields", "X;5;Battery;0;0.01;0;0;0;0;V;3.3;4.2", CalibError::TooFewFields,
-                    "line 1: 12 fields, 13 needed"},
-        FailureCase{"NotANumber", QByteArray(Battery) + "\r\nX;6;B;0;x1;0;0;0;0;V;3.3;4.2;d", CalibError::NotANumber,
-                    "line 2: field 4 is not a number"},
-        FailureCase{"EmptyNumber", "X;6;B;0;1;0;0;0;0;V;;4.2;d", CalibError::NotANumber,
-                    "line 1: field 10 is not a number"},
-        FailureCase{"UnitAfterNumber", "X;6;B;0;1;0;0;0;0;V;3.3;4.2;d\r\nX;6;B;0;1;0;0;0;0;V;3.3;4.2V;d",
-                    CalibError::NotANumber, "line 2: field 11 is not a number"},
-        FailureCase{"ChannelNotANumber", "X;five;B;0;1;0;0;0;0;V;0;1;d", CalibError::NotANumber,
-                    "line 1: field 1 is not a number"},
-        FailureCase{"Channel130", "X;130;B;0;1;0;0;0;0;V;0;1;d", CalibError::ChannelOutOfRange,
-                    "line 1: channel 130 is outside 0 to 129"},
-        FailureCase{"ChannelMinus1", "X;-1;B;0;1;0;0;0;0;V;0;1;d", CalibError::ChannelOutOfRange,
-                    "line 1: channel -1 is outside 0 to 129"},
-        FailureCase{"InfiniteCoefficient", "X;1;B;0;1e999;0;0;0;0;V;0;1;d", CalibError::NotANumber,
-                    "line 1: field 4 is not a number"},
-        FailureCase{"LfOnlyAfterFirstRow", QByteArray(Battery) + "\nX;6;B", CalibError::TooFewFields,
-                    "line 2: 3 fields, 13 needed"}),
+    ::testing::Values(FailureCase{"EmptyFile", "", CalibError::EmptyFile, "the file is empty"},
+                      FailureCase{"EmptyLine", QByteArray(Battery) + "\r\n\r\n" + Battery,
+                                  CalibError::EmptyLine, "line 2: empty line"},
+                      FailureCase{"OnlyALineEnd", "\r\n", CalibError::EmptyLine, "line 1: empty line"},
+                      FailureCase{"TooFewFields", "X;5;Battery;0;0.01;0;0;0;0;V;3.3;4.2",
+                                  CalibError::TooFewFields, "line 1: 12 fields, 13 needed"},
+                      FailureCase{"NotANumber", QByteArray(Battery) + "\r\nX;6;B;0;x1;0;0;0;0;V;3.3;4.2;d",
+                                  CalibError::NotANumber, "line 2: field 4 is not a number"},
+                      FailureCase{"EmptyNumber", "X;6;B;0;1;0;0;0;0;V;;4.2;d", CalibError::NotANumber,
+                                  "line 1: field 10 is not a number"},
+                      FailureCase{"UnitAfterNumber",
+                                  "X;6;B;0;1;0;0;0;0;V;3.3;4.2;d\r\nX;6;B;0;1;0;0;0;0;V;3.3;4.2V;d",
+                                  CalibError::NotANumber, "line 2: field 11 is not a number"},
+                      FailureCase{"ChannelNotANumber", "X;five;B;0;1;0;0;0;0;V;0;1;d", CalibError::NotANumber,
+                                  "line 1: field 1 is not a number"},
+                      FailureCase{"Channel130", "X;130;B;0;1;0;0;0;0;V;0;1;d", CalibError::ChannelOutOfRange,
+                                  "line 1: channel 130 is outside 0 to 129"},
+                      FailureCase{"ChannelMinus1", "X;-1;B;0;1;0;0;0;0;V;0;1;d",
+                                  CalibError::ChannelOutOfRange, "line 1: channel -1 is outside 0 to 129"},
+                      FailureCase{"InfiniteCoefficient", "X;1;B;0;1e999;0;0;0;0;V;0;1;d",
+                                  CalibError::NotANumber, "line 1: field 4 is not a number"},
+                      FailureCase{"LfOnlyAfterFirstRow", QByteArray(Battery) + "\nX;6;B",
+                                  CalibError::TooFewFields, "line 2: 3 fields, 13 needed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Calibration, RowsBeforeAFailureStay) {
     CalibTable table;
-    ASSERT_TRUE(ParseCalibration(QByteArray(Battery) + "\r\nX;130;B;0;1;0;0;0;0;V;0;1;d\r\nX;6;C;0;1;0;0;0;0;V;0;1;d",
-                                 table));
+    ASSERT_TRUE(ParseCalibration(
+        QByteArray(Battery) + "\r\nX;130;B;0;1;0;0;0;0;V;0;1;d\r\nX;6;C;0;1;0;0;0;0;V;0;1;d", table));
     EXPECT_EQ(table[5].Name, "Battery");
     EXPECT_TRUE(table[6].Name.isEmpty());
 }
@@ -149,7 +163,8 @@ TEST(Calibration, PolynomialAddsTermsFromTheLeft) {
         (power == 4 ? record.A4 : record.A5) = 1;
         for (unsigned raw : {4095u, 65521u, 65535u}) {
             unsigned __int128 exact = 1;
-            for (int i = 0; i < power; ++i) exact *= raw;
+            for (int i = 0; i < power; ++i)
+                exact *= raw;
             EXPECT_EQ(record.Calibrate(raw), double(exact)) << "raw " << raw << " power " << power;
         }
     }

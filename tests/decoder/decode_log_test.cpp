@@ -16,7 +16,8 @@ class DecodeLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        for (int c = 0; c < ChannelSlots; ++c) m.Calib[std::size_t(c)].A1 = 1;
+        for (int c = 0; c < ChannelSlots; ++c)
+            m.Calib[std::size_t(c)].A1 = 1;
     }
     QString writeLog(const QByteArray& bytes, const char* name = "pass.kss") {
         const QString path = dir.filePath(QLatin1String(name));
@@ -32,8 +33,9 @@ protected:
 
 TEST_F(DecodeLogTest, CountsStoredIgnoredAndDropped) {
     const QByteArray log = QByteArray("noise") + Kiss(Frame(Triples(78), 10)) + Kiss(Frame(Triples(55), 20)) +
-                           Kiss(Frame(Triples(3), 0, 0, "APRS", 0, "N0CALL", 0)) + Kiss(Frame(Triples(78), 30, 9)) +
-                           Kiss(QByteArray::fromHex("0001c0")) + Kiss(Frame(Triples(78), 40)).chopped(5);
+                           Kiss(Frame(Triples(3), 0, 0, "APRS", 0, "N0CALL", 0)) +
+                           Kiss(Frame(Triples(78), 30, 9)) + Kiss(QByteArray::fromHex("0001c0")) +
+                           Kiss(Frame(Triples(78), 40)).chopped(5);
     const LogResult r = DecodeLogFile(m, ops, writeLog(log));
     EXPECT_EQ(r.status, LogResult::Done);
     EXPECT_EQ(r.stats.stored, 2);
@@ -47,7 +49,8 @@ TEST_F(DecodeLogTest, CountsStoredIgnoredAndDropped) {
 
 TEST_F(DecodeLogTest, MarksRowsOnlyWhenTheMarkChanges) {
     QByteArray log;
-    for (int triples : {78, 78, 55, 55, 59, 78}) log += Kiss(Frame(Triples(triples)));
+    for (int triples : {78, 78, 55, 55, 59, 78})
+        log += Kiss(Frame(Triples(triples)));
     DecodeLogFile(m, ops, writeLog(log));
     EXPECT_EQ(ops.marks, (std::vector<RowMark>{RowMark::Full, RowMark::Short, RowMark::Full}));
     // The mark outlives the load: the next log's first full frame changes nothing.
@@ -76,7 +79,8 @@ TEST_F(DecodeLogTest, UnreadableLogKeepsThePreviousFrames) {
 TEST_F(DecodeLogTest, LetsEventsRunAndCanBeStopped) {
     // A log of several read blocks.
     QByteArray frames;
-    for (int i = 0; i < 5000; ++i) frames += Kiss(Frame(Triples(78), std::uint32_t(i)));
+    for (int i = 0; i < 5000; ++i)
+        frames += Kiss(Frame(Triples(78), std::uint32_t(i)));
     QFile f(dir.filePath("big.kss"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(frames);

@@ -32,8 +32,8 @@ struct Decoded {
 Decoded Decode(const QByteArray& frame, std::optional<RowMark> markBefore = std::nullopt) {
     Decoded d{FrameVerdict::Ignored, FrameStore(), markBefore};
     const Calibrator calibrator(Table());
-    d.verdict = DecodeFrame(reinterpret_cast<const std::uint8_t*>(frame.constData()), int(frame.size()), calibrator,
-                            d.store, &d.mark);
+    d.verdict = DecodeFrame(reinterpret_cast<const std::uint8_t*>(frame.constData()), int(frame.size()),
+                            calibrator, d.store, &d.mark);
     return d;
 }
 
@@ -79,9 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"OtherStation", Frame(Triples(3), 0, 0, "APRS", 0, "N0CALL", 7), FrameVerdict::Ignored},
         AcceptCase{"LeadingBlankTrimmed", Frame(Triples(78), 0, 0, " TLMI"), FrameVerdict::Stored},
         AcceptCase{"NoTriplesStillStored", Frame({}), FrameVerdict::Stored},
-        AcceptCase{"TooShortForTime", Frame({}).left(20) + QByteArray(1, char(0xC0)), FrameVerdict::Malformed},
+        AcceptCase{"TooShortForTime", Frame({}).left(20) + QByteArray(1, char(0xC0)),
+                   FrameVerdict::Malformed},
         AcceptCase{"TooShortForAddresses", QByteArray::fromHex("00a898c0"), FrameVerdict::Malformed},
-        AcceptCase{"OtherStationShortPacket", Frame({}, 0, 0, "CQ", 0, "N0CALL", 0).left(17) + QByteArray(1, char(0xC0)),
+        AcceptCase{"OtherStationShortPacket",
+                   Frame({}, 0, 0, "CQ", 0, "N0CALL", 0).left(17) + QByteArray(1, char(0xC0)),
                    FrameVerdict::Ignored}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -89,7 +91,8 @@ TEST(FrameDecoder, TimeIsUnsignedLittleEndian) {
     const Decoded d = Decode(Frame(Triples(78), 0x4AC9AB22u));
     EXPECT_EQ(QDateTime::fromSecsSinceEpoch(d.store.frame(1).Time, Qt::UTC),
               QDateTime(QDate(2009, 10, 5), QTime(8, 15, 30), Qt::UTC));
-    for (std::uint32_t t : {0x80000000u, 0xFFFFFFFFu}) EXPECT_EQ(Decode(Frame(Triples(78), t)).store.frame(1).Time, t);
+    for (std::uint32_t t : {0x80000000u, 0xFFFFFFFFu})
+        EXPECT_EQ(Decode(Frame(Triples(78), t)).store.frame(1).Time, t);
 }
 
 struct ValueCase {
@@ -109,18 +112,17 @@ TEST_P(FrameValues, CalibratesEachTriple) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, FrameValues,
-    ::testing::Values(
-        ValueCase{"RawLowByteFirst", Frame(Triples(78, {{5, 0x1234}})), 5, 5000 + 4660},
-        ValueCase{"FullChannel2At4095IsZero", Frame(Triples(78, {{2, 4095}})), 2, 0},
-        ValueCase{"FullChannel1At0IsZero", Frame(Triples(78, {{1, 0}})), 1, 0},
-        ValueCase{"FullChannel1At4094", Frame(Triples(78, {{1, 4094}})), 1, 1000 + 4094},
-        ValueCase{"FullChannel3At4095", Frame(Triples(78, {{3, 4095}})), 3, 3000 + 4095},
-        ValueCase{"FullChannel0At0", Frame(Triples(78, {{0, 0}})), 0, 0},
-        ValueCase{"ShortChannel1At0IsA0", Frame(Triples(55, {{1, 0}})), 1, 1000},
-        ValueCase{"ShortChannel2At4095", Frame(Triples(55, {{2, 4095}})), 2, 2000 + 4095},
-        ValueCase{"ShortLeavesChannel60AtZero", Frame(Triples(55)), 60, 0},
-        ValueCase{"FullLastChannel", Frame(Triples(78)), 77, 77000 + 177},
-        ValueCase{"OtherLengthKeepsZeros", Frame(Triples(60)), 5, 0}),
+    ::testing::Values(ValueCase{"RawLowByteFirst", Frame(Triples(78, {{5, 0x1234}})), 5, 5000 + 4660},
+                      ValueCase{"FullChannel2At4095IsZero", Frame(Triples(78, {{2, 4095}})), 2, 0},
+                      ValueCase{"FullChannel1At0IsZero", Frame(Triples(78, {{1, 0}})), 1, 0},
+                      ValueCase{"FullChannel1At4094", Frame(Triples(78, {{1, 4094}})), 1, 1000 + 4094},
+                      ValueCase{"FullChannel3At4095", Frame(Triples(78, {{3, 4095}})), 3, 3000 + 4095},
+                      ValueCase{"FullChannel0At0", Frame(Triples(78, {{0, 0}})), 0, 0},
+                      ValueCase{"ShortChannel1At0IsA0", Frame(Triples(55, {{1, 0}})), 1, 1000},
+                      ValueCase{"ShortChannel2At4095", Frame(Triples(55, {{2, 4095}})), 2, 2000 + 4095},
+                      ValueCase{"ShortLeavesChannel60AtZero", Frame(Triples(55)), 60, 0},
+                      ValueCase{"FullLastChannel", Frame(Triples(78)), 77, 77000 + 177},
+                      ValueCase{"OtherLengthKeepsZeros", Frame(Triples(60)), 5, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameDecoder, DuplicateChannelKeepsTheLaterTriple) {
@@ -152,7 +154,8 @@ struct MarkCase {
 class RowMarking : public ::testing::TestWithParam<MarkCase> {};
 
 TEST_P(RowMarking, FollowsShortAndFullFrames) {
-    const QByteArray frame = GetParam().triples ? Frame(Triples(GetParam().triples)) : Padded(Frame(Triples(59)), 200);
+    const QByteArray frame =
+        GetParam().triples ? Frame(Triples(GetParam().triples)) : Padded(Frame(Triples(59)), 200);
     EXPECT_EQ(Decode(frame, GetParam().before).mark, GetParam().after);
 }
 
@@ -169,11 +172,12 @@ TEST(FrameDecoder, Length200FrameStoresItsTimeOnly) {
     const Decoded d = Decode(frame, RowMark::Short);
     ASSERT_EQ(d.store.count(), 1u);
     EXPECT_EQ(d.store.frame(1).Time, 1234u);
-    for (double v : d.store.frame(1).Value) EXPECT_EQ(v, 0);
+    for (double v : d.store.frame(1).Value)
+        EXPECT_EQ(v, 0);
 }
 
 TEST(FrameStore, KeepsEveryFrameBeyondOldLimits) {
-    FrameStore store; // several chunks of the default size
+    FrameStore store;                     // several chunks of the default size
     constexpr std::size_t Frames = 40000; // beyond 1000, 32767 and several chunks
     for (std::size_t i = 1; i <= Frames; ++i) {
         FrameRecord& r = store.append();
@@ -182,8 +186,8 @@ TEST(FrameStore, KeepsEveryFrameBeyondOldLimits) {
         r.Value[129] = double(i);
     }
     ASSERT_EQ(store.count(), Frames);
-    for (std::size_t i : {std::size_t(1), std::size_t(1000), std::size_t(4096), std::size_t(4097), std::size_t(32768),
-                          Frames}) {
+    for (std::size_t i : {std::size_t(1), std::size_t(1000), std::size_t(4096), std::size_t(4097),
+                          std::size_t(32768), Frames}) {
         EXPECT_EQ(store.frame(i).Time, i);
         EXPECT_EQ(store.frame(i).Value[129], double(i));
     }

@@ -21,7 +21,9 @@ public:
     int drops = 0;
 };
 
-QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray Hex(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
 
 Collect ReadInBlocks(const QByteArray& log, std::size_t blockSize) {
     KissState state;
@@ -47,7 +49,8 @@ class KissFraming : public ::testing::TestWithParam<KissCase> {};
 // Every case must come out the same whatever the block boundaries are.
 TEST_P(KissFraming, CutsUnescapesAndHandsOver) {
     const KissCase& c = GetParam();
-    for (std::size_t block : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7), std::size_t(1) << 20}) {
+    for (std::size_t block :
+         {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7), std::size_t(1) << 20}) {
         const Collect got = ReadInBlocks(c.log, block);
         EXPECT_EQ(got.frames, c.frames) << "block size " << block;
         EXPECT_EQ(got.drops, c.drops) << "block size " << block;
@@ -69,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         KissCase{"SeparateFends", Hex("c00041c0c00042c0"), {"00 41 c0", "00 42 c0"}, 0},
         KissCase{"SharedFend", Hex("c00041c00042c00043c0"), {"00 41 c0", "00 42 c0", "00 43 c0"}, 0},
         KissCase{"EmptyFramesIgnored", Hex("c0c0c0c00041c0c0c0"), {"00 41 c0"}, 0},
-        KissCase{"NoFend", Hex("00414243"), {}, 0},
-        KissCase{"EmptyLog", QByteArray(), {}, 0},
+        KissCase{"NoFend", Hex("00414243"), {}, 0}, KissCase{"EmptyLog", QByteArray(), {}, 0},
         KissCase{"BadEscapeDropsBothBytes", Hex("c00041db4142c0"), {"00 41 42 c0"}, 0},
         KissCase{"DoubleFescDropsBoth", Hex("c000dbdb41c0"), {"00 41 c0"}, 0},
         KissCase{"BadEscapeDoesNotLeakIntoNextFrame", Hex("c000db41c0dcc0"), {"00 c0", "dc c0"}, 0},
@@ -79,9 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
         KissCase{"EscapeStateClearsBetweenFrames", Hex("c000dbc0dcc0"), {"00 c0", "dc c0"}, 0},
         KissCase{"Longest", Hex("c0") + QByteArray(511, 'a') + Hex("c0"), {Max511}, 0},
         KissCase{"OversizeDroppedWhole", Hex("c0") + QByteArray(512, 'a') + Hex("c00041c0"), {"00 41 c0"}, 1},
-        KissCase{"OversizeByEscapes", Hex("c0") + QByteArray(510, 'a') + Hex("dbdcdbdcc00042c0"), {"00 42 c0"}, 1},
-        KissCase{"EscapesCountAfterUnescaping", Hex("c0") + QByteArray(509, 'a') + Hex("dbdcdbddc0"),
-                 {QByteArray(509, 'a').toHex(' ').toStdString() + " c0 db c0"}, 0},
+        KissCase{
+            "OversizeByEscapes", Hex("c0") + QByteArray(510, 'a') + Hex("dbdcdbdcc00042c0"), {"00 42 c0"}, 1},
+        KissCase{"EscapesCountAfterUnescaping",
+                 Hex("c0") + QByteArray(509, 'a') + Hex("dbdcdbddc0"),
+                 {QByteArray(509, 'a').toHex(' ').toStdString() + " c0 db c0"},
+                 0},
         KissCase{"OversizeCutShort", Hex("c0") + QByteArray(600, 'a'), {}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"German", "de_DE", Oct5, "05.10.2009 08:15:30", "2009 Oktober 05, 08:15:30"},
         DateCase{"GermanMidnight", "de_DE", Oct5Midnight, "05.10.2009", "2009 Oktober 05, 00:00:00"},
         DateCase{"English", "en_US", Oct5, "10/5/2009 8:15:30 AM", "2009 October 05, 08:15:30"},
-        DateCase{"EnglishAfternoon", "en_US", Oct5 + 6 * 3600, "10/5/2009 2:15:30 PM", "2009 October 05, 14:15:30"},
+        DateCase{"EnglishAfternoon", "en_US", Oct5 + 6 * 3600, "10/5/2009 2:15:30 PM",
+                 "2009 October 05, 14:15:30"},
         DateCase{"EnglishNoon", "en_US", Oct5Midnight + 12 * 3600, "10/5/2009 12:00:00 PM",
                  "2009 October 05, 12:00:00"},
         DateCase{"EnglishMidnight", "en_US", Oct5Midnight, "10/5/2009", "2009 October 05, 00:00:00"},
@@ -57,7 +58,8 @@ TEST(DateTexts, AgreeWithQLocaleEverywhere) {
     for (const QLocale& locale : locales) {
         const TextForms forms(locale);
         EXPECT_FALSE(forms.timePattern().contains(QLatin1Char('t'))) << locale.name().toStdString();
-        for (std::uint32_t t : {Oct5, Oct5 + 5 * 3600 + 44 * 60 + 29, Oct5Midnight + 12 * 3600 + 1, 4294967295u}) {
+        for (std::uint32_t t :
+             {Oct5, Oct5 + 5 * 3600 + 44 * 60 + 29, Oct5Midnight + 12 * 3600 + 1, 4294967295u}) {
             const QDateTime dt = UnixToDate(t);
             const QString expected = locale.toString(dt.date(), forms.datePattern()) + QLatin1Char(' ') +
                                      locale.toString(dt.time(), forms.timePattern());
@@ -96,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"ExactTieAwayFromZero", 0.125, "0.13", "0"},
                       ValueCase{"NegativeExactTie", -0.625, "-0.63", "-1"},
                       ValueCase{"NotQuiteTieBelow", 2.675, "2.67", "3"}, // 2.67499999...
-                      ValueCase{"NotQuiteTieAbove", 0.005, "0.01", "0"},  // 0.00500000...0104
+                      ValueCase{"NotQuiteTieAbove", 0.005, "0.01", "0"}, // 0.00500000...0104
                       ValueCase{"CarryIntoUnits", 99.995, "100.00", "100"},
                       ValueCase{"NoGrouping", 1234567.891, "1234567.89", "1234568"},
                       ValueCase{"WholeTieToEvenDown", 2.5, "2.50", "2"},
@@ -120,7 +122,8 @@ TEST(ValueTexts, ExactDecimalRoundingAgreesWithLongArithmetic) {
         double v = double(std::int64_t(state >> 11) % 2000000) / 8.0; // many exact ties
         v = std::ldexp(v, scale - 8) * ((state & 1) ? -1 : 1);
         char exact[1200];
-        auto end = std::to_chars(exact, exact + sizeof exact, std::fabs(v), std::chars_format::fixed, 1074).ptr;
+        auto end =
+            std::to_chars(exact, exact + sizeof exact, std::fabs(v), std::chars_format::fixed, 1074).ptr;
         std::string s(exact, end);
         const auto dot = s.find('.');
         std::string cents = s.substr(0, dot) + s.substr(dot + 1, 2);
@@ -128,11 +131,15 @@ TEST(ValueTexts, ExactDecimalRoundingAgreesWithLongArithmetic) {
         // add one to the decimal string
         if (up) {
             int k = int(cents.size()) - 1;
-            while (k >= 0 && cents[std::size_t(k)] == '9') cents[std::size_t(k--)] = '0';
-            if (k < 0) cents = std::string(1, '1') + cents;
-            else ++cents[std::size_t(k)];
+            while (k >= 0 && cents[std::size_t(k)] == '9')
+                cents[std::size_t(k--)] = '0';
+            if (k < 0)
+                cents = std::string(1, '1') + cents;
+            else
+                ++cents[std::size_t(k)];
         }
-        while (cents.size() > 3 && cents[0] == '0') cents.erase(0, 1);
+        while (cents.size() > 3 && cents[0] == '0')
+            cents.erase(0, 1);
         std::string expected = cents.substr(0, cents.size() - 2) + "." + cents.substr(cents.size() - 2);
         if (v < 0 && expected != "0.00") expected = "-" + expected;
         std::string got;
@@ -180,13 +187,15 @@ TEST_P(EnvironmentLocale, FollowsTheVariablesInOrder) {
     const EnvCase& c = GetParam();
     const char* names[] = {"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG"};
     QByteArray saved[4];
-    for (int i = 0; i < 4; ++i) saved[i] = qgetenv(names[i]);
+    for (int i = 0; i < 4; ++i)
+        saved[i] = qgetenv(names[i]);
     qputenv("LC_ALL", c.lcAll);
     qputenv("LC_NUMERIC", c.lcNumeric);
     qunsetenv("LC_TIME");
     qputenv("LANG", c.lang);
     const QString name = LocaleFromEnvironment().name();
-    for (int i = 0; i < 4; ++i) qputenv(names[i], saved[i]);
+    for (int i = 0; i < 4; ++i)
+        qputenv(names[i], saved[i]);
     EXPECT_EQ(name, QLatin1String(c.expected));
 }
 

@@ -79,7 +79,8 @@ TEST(BadTarget, FullDiskKeepsThePreviousFiles) {
         setrlimit(RLIMIT_FSIZE, &limit);
         Module1 m;
         m.InputPath = log;
-        for (int i = 0; i < 100; ++i) m.Frames.append().Value[0] = i;
+        for (int i = 0; i < 100; ++i)
+            m.Frames.append().Value[0] = i;
         FakeWindowOps ops;
         const WriteResult csv = WriteCsv(m, ops, TextForms(QLocale::c()));
         TlmContent content;
@@ -133,7 +134,8 @@ TEST(BadTarget, KilledWhileWritingLeavesOldOrNewNeverAMix) {
         p->waitForFinished();
         delete p;
         const QByteArray now = Read(dir.filePath("big.csv"));
-        EXPECT_TRUE(now == old || now == complete) << "killed after " << delayMs << " ms: " << now.size() << " bytes";
+        EXPECT_TRUE(now == old || now == complete)
+            << "killed after " << delayMs << " ms: " << now.size() << " bytes";
     }
 }
 

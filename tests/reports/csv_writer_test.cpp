@@ -26,7 +26,8 @@ TEST_P(CsvPath, ReplacesTheExtensionOfTheFileName) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, CsvPath,
                          ::testing::Values(PathCase{"Kss", "logs/pass.kss", "logs/pass.csv"},
-                                           PathCase{"DotInFolder", "archive.old/pass.kss", "archive.old/pass.csv"},
+                                           PathCase{"DotInFolder", "archive.old/pass.kss",
+                                                    "archive.old/pass.csv"},
                                            PathCase{"NoDot", "archive.old/pass", "archive.old/pass.csv"},
                                            PathCase{"TwoDots", "/a/pass.2009.kss", "/a/pass.2009.csv"},
                                            PathCase{"UpperCase", "PASS.KSS", "PASS.csv"},
@@ -38,7 +39,8 @@ class WriteCsvTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        for (int c = 0; c < ShownChannels; ++c) ops.names[c] = QStringLiteral("Ch%1").arg(c);
+        for (int c = 0; c < ShownChannels; ++c)
+            ops.names[c] = QStringLiteral("Ch%1").arg(c);
         m.InputPath = dir.filePath("pass.kss");
     }
     void addFrame(std::uint32_t time, double value0, double value77 = 0) {
@@ -71,7 +73,8 @@ TEST_F(WriteCsvTest, HeaderAndOneLineAFrame) {
     EXPECT_TRUE(lines[1].endsWith(";-0,63;\r"));
     EXPECT_TRUE(lines[2].startsWith("05.10.2009;0,00;"));
     EXPECT_TRUE(lines[3].isEmpty());
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(lines[i].count(';'), 79) << "line " << i + 1;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(lines[i].count(';'), 79) << "line " << i + 1;
 }
 
 TEST_F(WriteCsvTest, NoFramesGivesTheHeaderOnly) {
@@ -86,7 +89,8 @@ TEST_F(WriteCsvTest, NamesWrittenAsTheyStandInUtf8) {
     ops.names[3] = QStringLiteral("T;emp \u00b0C");
     const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()));
     ASSERT_TRUE(r.ok);
-    EXPECT_TRUE(read(r.path).contains("Ch2;T;emp \xc2\xb0" "C;Ch4;"));
+    EXPECT_TRUE(read(r.path).contains("Ch2;T;emp \xc2\xb0"
+                                      "C;Ch4;"));
 }
 
 TEST_F(WriteCsvTest, OverwritesAnEarlierCsv) {
@@ -132,7 +136,8 @@ TEST_P(CsvWriteFailures, ReportedAndNothingHalfWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, CsvWriteFailures,
-                         ::testing::Values(FailCase{"MissingFolder", "no/such/folder/pass.kss", "No such file"},
+                         ::testing::Values(FailCase{"MissingFolder", "no/such/folder/pass.kss",
+                                                    "No such file"},
                                            FailCase{"FolderInTheWay", "taken.kss", "folder"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -158,12 +163,14 @@ namespace {
 class WriteCsvProgress : public WriteCsvTest {};
 
 TEST_F(WriteCsvProgress, ManyBlocksStayInFileOrder) {
-    for (std::uint32_t i = 0; i < 10000; ++i) addFrame(i * 86400u + 1, double(i));
+    for (std::uint32_t i = 0; i < 10000; ++i)
+        addFrame(i * 86400u + 1, double(i));
     const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()), 0);
     ASSERT_TRUE(r.ok);
     const QList<QByteArray> lines = read(r.path).split('\n');
     ASSERT_EQ(lines.size(), 10002);
-    for (int i : {0, 2047, 2048, 9999}) EXPECT_TRUE(lines[i + 1].contains(QByteArray(";") + QByteArray::number(i) + ".00;"));
+    for (int i : {0, 2047, 2048, 9999})
+        EXPECT_TRUE(lines[i + 1].contains(QByteArray(";") + QByteArray::number(i) + ".00;"));
     EXPECT_EQ(ops.progress.back(), std::make_pair(qint64(10000), qint64(10000)));
 }
 
@@ -171,7 +178,8 @@ TEST_F(WriteCsvProgress, StoppedWriteLeavesThePreviousCsv) {
     addFrame(0, 1);
     ASSERT_TRUE(WriteCsv(m, ops, TextForms(QLocale::c())).ok);
     const QByteArray before = read(CsvPathFor(m.InputPath));
-    for (std::uint32_t i = 0; i < 5000; ++i) addFrame(i, 2);
+    for (std::uint32_t i = 0; i < 5000; ++i)
+        addFrame(i, 2);
     ops.keepLoading = false;
     const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()), 0);
     EXPECT_FALSE(r.ok);

@@ -60,7 +60,8 @@ TEST_F(TlmWriterTest, ChannelLineOfShortTextsIsFixedWidth) {
 TEST_F(TlmWriterTest, EditedTimeIsWrittenAsEdited) {
     TlmContent c = KnownFrame();
     c.time = "before the pass";
-    EXPECT_TRUE(QByteArray::fromStdString(TlmReport(c)).contains("\r\nSatellite Time: before the pass\r\n\r\n"));
+    EXPECT_TRUE(
+        QByteArray::fromStdString(TlmReport(c)).contains("\r\nSatellite Time: before the pass\r\n\r\n"));
 }
 
 TEST_F(TlmWriterTest, SecondWriteOverwritesTheFirst) {
@@ -93,7 +94,8 @@ TEST_P(TlmWriteFailures, StatusNamesPathAndReasonAndNeverClaimsWritten) {
     EXPECT_FALSE(r.ok);
     const QString status = TlmStatus(r);
     EXPECT_TRUE(status.contains(TlmPathFor(log))) << status.toStdString();
-    EXPECT_TRUE(status.contains(QLatin1String(GetParam().reason), Qt::CaseInsensitive)) << status.toStdString();
+    EXPECT_TRUE(status.contains(QLatin1String(GetParam().reason), Qt::CaseInsensitive))
+        << status.toStdString();
     EXPECT_FALSE(status.endsWith(" written"));
     EXPECT_EQ(read(dir.filePath("self.tlm")), "log bytes");
 }

@@ -36,11 +36,11 @@ TEST_F(Form1Test, ReportCopiesTheFrameOnScreenAsShown) {
     ASSERT_EQ(lines.size(), 25);
     EXPECT_EQ(lines[2], "Satellite Time: edited by hand\r");
     // Channel 0 of frame 3 reads (1000 + 21) / 1000, channel 1 reads 101 / 2.
-    const QByteArray expected = (PadRight(QStringLiteral("Chan 0"), 16) + PadRight(value(0), 8) +
-                                 PadRight(QStringLiteral("U0"), 8) + QStringLiteral(" |  ") +
-                                 PadRight(QStringLiteral("Chan 1"), 16) + PadRight(value(1), 8) +
-                                 PadRight(QStringLiteral("U1"), 8) + QStringLiteral("\r"))
-                                    .toUtf8();
+    const QByteArray expected =
+        (PadRight(QStringLiteral("Chan 0"), 16) + PadRight(value(0), 8) + PadRight(QStringLiteral("U0"), 8) +
+         QStringLiteral(" |  ") + PadRight(QStringLiteral("Chan 1"), 16) + PadRight(value(1), 8) +
+         PadRight(QStringLiteral("U1"), 8) + QStringLiteral("\r"))
+            .toUtf8();
     EXPECT_EQ(lines[4], expected);
     EXPECT_TRUE(lines[4].contains("1.02    U0"));
     EXPECT_TRUE(lines[23].startsWith("Chan 38"));
@@ -51,7 +51,8 @@ TEST_F(Form1Test, ReportNeverOverwritesTheLogItself) {
     open(log);
     messages.shown.clear();
     action(QStringLiteral("WriteTLMFile"))->trigger();
-    EXPECT_EQ(text(QStringLiteral("Text4")), QStringLiteral("Cannot write %1: it is the log being read").arg(log));
+    EXPECT_EQ(text(QStringLiteral("Text4")),
+              QStringLiteral("Cannot write %1: it is the log being read").arg(log));
     EXPECT_EQ(ReadAll(log), TestLog(2));
 }
 
@@ -71,7 +72,8 @@ TEST_F(Form1Test, AboutBoxShowsTheVersionAndOpensOnce) {
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Info"));
     EXPECT_EQ(Find<QLabel>(first, QStringLiteral("Label2"))->text(), Info::VersionLine());
-    EXPECT_EQ(Find<QLabel>(first, QStringLiteral("Label1"))->text(), QStringLiteral("Corvane Telemetry Decoder"));
+    EXPECT_EQ(Find<QLabel>(first, QStringLiteral("Label1"))->text(),
+              QStringLiteral("Corvane Telemetry Decoder"));
     EXPECT_FALSE(Find<QLabel>(first, QStringLiteral("Image1"))->pixmap().isNull());
     EXPECT_FALSE(first->isModal());
 

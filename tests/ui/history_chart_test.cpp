@@ -154,11 +154,14 @@ TEST_P(ChartReduction, KeepsEachColumnsExtremesInFrameOrder) {
     } else {
         EXPECT_LE(points.size(), 4 * c.columns);
     }
-    for (qsizetype i = 1; i < points.size(); ++i) ASSERT_LT(points[i - 1].x(), points[i].x());
+    for (qsizetype i = 1; i < points.size(); ++i)
+        ASSERT_LT(points[i - 1].x(), points[i].x());
     // Per column: the kept points' extremes are the column's extremes.
     std::vector<double> keptLow(std::size_t(c.columns), 1e300), keptHigh(std::size_t(c.columns), -1e300);
     std::vector<double> fullLow = keptLow, fullHigh = keptHigh;
-    auto column = [&](double x) { return std::size_t((std::size_t(x) - 1) * std::size_t(c.columns) / std::size_t(c.frames)); };
+    auto column = [&](double x) {
+        return std::size_t((std::size_t(x) - 1) * std::size_t(c.columns) / std::size_t(c.frames));
+    };
     for (const QPointF& p : points) {
         EXPECT_EQ(p.y(), store.frame(std::size_t(p.x())).Value[Channel]) << "full precision";
         keptLow[column(p.x())] = std::min(keptLow[column(p.x())], p.y());
@@ -178,8 +181,7 @@ TEST_P(ChartReduction, KeepsEachColumnsExtremesInFrameOrder) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ChartReduction,
                          ::testing::Values(ReduceCase{"FewerFramesThanColumns", 150, 600},
                                            ReduceCase{"AsManyAsColumns", 600, 600},
-                                           ReduceCase{"OneMore", 601, 600},
-                                           ReduceCase{"Many", 100000, 777},
+                                           ReduceCase{"OneMore", 601, 600}, ReduceCase{"Many", 100000, 777},
                                            ReduceCase{"OneColumn", 5000, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
