@@ -40,6 +40,14 @@ void KissReader::endFrame(FrameSink& sink) {
     s_.FrameLen = 0;
 }
 
+void KissReader::resolveEscape(std::uint8_t c) {
+    if (c == TFEND)
+        put(FEND);
+    else if (c == TFESC)
+        put(FESC);
+    // any other byte: protocol error, FESC and the byte are both discarded
+}
+
 void KissReader::feed(const std::uint8_t* data, std::size_t size, FrameSink& sink) {
     const std::uint8_t* p = data;
     const std::uint8_t* const end = data + size;
@@ -60,11 +68,7 @@ void KissReader::feed(const std::uint8_t* data, std::size_t size, FrameSink& sin
             }
             ++p;
             s_.EscPending = false;
-            if (c == TFEND)
-                put(FEND);
-            else if (c == TFESC)
-                put(FESC);
-            // any other byte: protocol error, FESC and the byte are both discarded
+            resolveEscape(c);
             continue;
         }
         // Copy the run up to the next FEND or FESC in one go.
@@ -86,10 +90,7 @@ void KissReader::feed(const std::uint8_t* data, std::size_t size, FrameSink& sin
                 break;
             }
             ++p;
-            if (c == TFEND)
-                put(FEND);
-            else if (c == TFESC)
-                put(FESC);
+            resolveEscape(c);
         }
         if (!fend) return;
         p = fend + 1;

@@ -52,6 +52,8 @@ public:
 private:
     void append(const std::uint8_t* data, std::size_t size);
     void put(std::uint8_t byte) { append(&byte, 1); }
+    // The byte after a FESC.
+    void resolveEscape(std::uint8_t c);
     void endFrame(FrameSink& sink);
 
     KissState& s_;
