@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration.h"
+#include "frame_table.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,15 +18,16 @@ struct FrameRecord {
 
 // Every telemetry frame of a log, numbered 1 to count(). Records live in fixed-size chunks,
 // so growing the store never moves or copies the frames already stored.
-class FrameStore {
+class FrameStore final : public FrameTable {
 public:
     // Four 2 MB huge pages a chunk.
     static constexpr std::size_t DefaultChunkFrames = (std::size_t(8) << 20) / sizeof(FrameRecord);
 
     explicit FrameStore(std::size_t chunkFrames = DefaultChunkFrames) : chunkFrames_(chunkFrames) {}
 
-    std::size_t count() const { return count_; }
-    bool empty() const { return count_ == 0; }
+    std::size_t count() const override { return count_; }
+    std::uint32_t time(std::size_t n) const override { return frame(n).Time; }
+    double value(std::size_t n, int channel) const override { return frame(n).Value[channel]; }
 
     // Frame n, 1-based.
     const FrameRecord& frame(std::size_t n) const { return at(n - 1); }

@@ -74,12 +74,12 @@ struct Column {
         last = r;
     }
     // Its points in frame order, each frame once.
-    void appendTo(QList<QPointF>& points, const FrameStore& frames, int channel) const {
+    void appendTo(QList<QPointF>& points, const FrameTable& frames, int channel) const {
         std::size_t picks[4] = {first, std::min(lowest, highest), std::max(lowest, highest), last};
         std::size_t previous = 0;
         for (std::size_t r : picks) {
             if (r == previous) continue;
-            points.append(QPointF(double(r), frames.frame(r).Value[channel]));
+            points.append(QPointF(double(r), frames.value(r, channel)));
             previous = r;
         }
     }
@@ -87,7 +87,7 @@ struct Column {
 
 } // namespace
 
-QList<QPointF> ChartPoints(const FrameStore& frames, int channel, int columns, double* low, double* high) {
+QList<QPointF> ChartPoints(const FrameTable& frames, int channel, int columns, double* low, double* high) {
     const std::size_t count = frames.count();
     *low = std::numeric_limits<double>::infinity();
     *high = -*low;
@@ -100,7 +100,7 @@ QList<QPointF> ChartPoints(const FrameStore& frames, int channel, int columns, d
     if (count <= std::size_t(std::max(columns, 1))) {
         points.reserve(qsizetype(count));
         for (std::size_t r = 1; r <= count; ++r) {
-            const double value = frames.frame(r).Value[channel];
+            const double value = frames.value(r, channel);
             points.append(QPointF(double(r), value));
             range(value);
         }
@@ -116,7 +116,7 @@ QList<QPointF> ChartPoints(const FrameStore& frames, int channel, int columns, d
             column = Column();
             columnIndex = index;
         }
-        const double value = frames.frame(r).Value[channel];
+        const double value = frames.value(r, channel);
         column.add(r, value);
         range(value);
     }
@@ -124,7 +124,7 @@ QList<QPointF> ChartPoints(const FrameStore& frames, int channel, int columns, d
     return points;
 }
 
-void HistoryChart::show(const FrameStore& frames, int channel) {
+void HistoryChart::show(const FrameTable& frames, int channel) {
     const std::size_t count = frames.count();
     if (count == 0) {
         clear();

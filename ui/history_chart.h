@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decoder/frame_store.h"
+#include "decoder/frame_table.h"
 
 #include <QList>
 #include <QPointF>
@@ -26,7 +26,7 @@ public:
     // at full precision; a log with more frames than the plot has pixel columns is reduced
     // column by column (ChartPoints). Replaces whatever the chart showed; no frames give an
     // empty chart.
-    void show(const FrameStore& frames, int channel);
+    void show(const FrameTable& frames, int channel);
     void clear();
 
 private:
@@ -44,7 +44,7 @@ private:
 // than columns every frame is a point (x = frame number, y = the stored value at full
 // precision). With more, each column keeps its first, last, lowest and highest point, in frame
 // order, so every spike stays and the line looks as the full one would.
-QList<QPointF> ChartPoints(const FrameStore& frames, int channel, int columns, double* low, double* high);
+QList<QPointF> ChartPoints(const FrameTable& frames, int channel, int columns, double* low, double* high);
 
 // A tick interval of 1, 2 or 5 times a power of ten that gives at most about maxTicks ticks
 // over span (never below 1: frame numbers are whole).

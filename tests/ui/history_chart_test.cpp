@@ -1,3 +1,4 @@
+#include "tests/support/value_table.h"
 #include "ui/history_chart.h"
 
 #include <QChart>
@@ -22,11 +23,7 @@ class HistoryChartTest : public ::testing::Test {
 protected:
     HistoryChartTest() : chart(&parent, QRect(0, 0, 600, 300)) {}
 
-    void fill(const std::vector<double>& values) {
-        store.clear();
-        for (double v : values)
-            store.append().Value[Channel] = v;
-    }
+    void fill(const std::vector<double>& values) { store = testing::ValueTable::OfChannel(Channel, values); }
     QLineSeries* series() { return qobject_cast<QLineSeries*>(chart.view()->chart()->series().first()); }
     QValueAxis* axis(Qt::Orientation o) {
         return qobject_cast<QValueAxis*>(chart.view()->chart()->axes(o).first());
@@ -34,7 +31,7 @@ protected:
 
     QWidget parent;
     HistoryChart chart;
-    FrameStore store;
+    testing::ValueTable store;
 };
 
 TEST_F(HistoryChartTest, OnePointPerFrameAtFullPrecision) {
@@ -136,14 +133,14 @@ class ChartReduction : public ::testing::TestWithParam<ReduceCase> {};
 // covers exactly the pixels the full one would, and every spike stays.
 TEST_P(ChartReduction, KeepsEachColumnsExtremesInFrameOrder) {
     const ReduceCase& c = GetParam();
-    FrameStore store;
+    testing::ValueTable store;
     std::uint64_t state = 7;
     for (int r = 1; r <= c.frames; ++r) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         double v = double(state >> 40) / 1e3;
         if (r == c.frames / 3) v = 1e6;  // a spike
         if (r == c.frames / 2) v = -1e6; // and a dip
-        store.append().Value[Channel] = v;
+        store.append().values[Channel] = v;
     }
     double low = 0, high = 0;
     const QList<QPointF> points = ChartPoints(store, Channel, c.columns, &low, &high);
@@ -163,12 +160,12 @@ TEST_P(ChartReduction, KeepsEachColumnsExtremesInFrameOrder) {
         return std::size_t((std::size_t(x) - 1) * std::size_t(c.columns) / std::size_t(c.frames));
     };
     for (const QPointF& p : points) {
-        EXPECT_EQ(p.y(), store.frame(std::size_t(p.x())).Value[Channel]) << "full precision";
+        EXPECT_EQ(p.y(), store.value(std::size_t(p.x()), Channel)) << "full precision";
         keptLow[column(p.x())] = std::min(keptLow[column(p.x())], p.y());
         keptHigh[column(p.x())] = std::max(keptHigh[column(p.x())], p.y());
     }
     for (int r = 1; r <= c.frames; ++r) {
-        const double v = store.frame(std::size_t(r)).Value[Channel];
+        const double v = store.value(std::size_t(r), Channel);
         fullLow[column(r)] = std::min(fullLow[column(r)], v);
         fullHigh[column(r)] = std::max(fullHigh[column(r)], v);
     }
