@@ -1,4 +1,4 @@
-#include "cli/batch_decoder.h"
+#include "batch_decoder.h"
 
 #include <QCoreApplication>
 

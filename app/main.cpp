@@ -1,5 +1,5 @@
-#include "decoder/text_forms.h"
-#include "ui/form1.h"
+#include "form1.h"
+#include "text_forms.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -4,8 +4,8 @@
 //   build/bin/corvane_bench                        # 100 MB log
 //   CORVANE_BENCH_MB=20 build/bin/corvane_bench    # a smaller one
 
-#include "decoder/decode_log.h"
-#include "reports/csv_writer.h"
+#include "csv_writer.h"
+#include "decode_log.h"
 #include "sample_log.h"
 
 #include <QCoreApplication>

@@ -7,9 +7,9 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/corvane_ui_bench [LOG]   (default: the 100 MB bench log)
 
+#include "form1.h"
+#include "history_chart.h"
 #include "sample_log.h"
-#include "ui/form1.h"
-#include "ui/history_chart.h"
 
 #include <QApplication>
 #include <QChartView>

@@ -1,7 +1,7 @@
 #include "batch_decoder.h"
 
-#include "decoder/decode_log.h"
-#include "reports/csv_writer.h"
+#include "csv_writer.h"
+#include "decode_log.h"
 
 #include <QCommandLineParser>
 

@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary text through the calibration parser. It either loads, or reports
 // one of its failures with a description that names a line of the text.
 
-#include "decoder/calibration.h"
+#include "calibration.h"
 
 #include <QRegularExpression>
 

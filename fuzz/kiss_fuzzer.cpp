@@ -8,8 +8,8 @@
 //    the frames handed over;
 //  - cutting the input into blocks of any size gives the same frames as reading it whole.
 
-#include "decoder/frame_decoder.h"
-#include "decoder/kiss_reader.h"
+#include "frame_decoder.h"
+#include "kiss_reader.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "decoder/decode_log.h"
-#include "decoder/module1.h"
-#include "decoder/text_forms.h"
+#include "decode_log.h"
+#include "module1.h"
 #include "report_file.h"
+#include "text_forms.h"
 
 #include <string>
 

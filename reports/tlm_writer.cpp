@@ -1,6 +1,6 @@
 #include "tlm_writer.h"
 
-#include "decoder/text_forms.h"
+#include "text_forms.h"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "decoder/calibration.h"
-#include "decoder/window_ops.h"
+#include "calibration.h"
+#include "window_ops.h"
 
 #include <QObject>
 

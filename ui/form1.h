@@ -1,9 +1,9 @@
 #pragma once
 
-#include "decoder/decode_log.h"
-#include "decoder/module1.h"
-#include "decoder/text_forms.h"
-#include "decoder/window_ops.h"
+#include "decode_log.h"
+#include "module1.h"
+#include "text_forms.h"
+#include "window_ops.h"
 
 #include <QIcon>
 #include <QMainWindow>

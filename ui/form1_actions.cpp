@@ -2,9 +2,9 @@
 #include "form1.h"
 
 #include "channel_rows.h"
+#include "csv_writer.h"
 #include "file_dialog.h"
-#include "reports/csv_writer.h"
-#include "reports/tlm_writer.h"
+#include "tlm_writer.h"
 
 #include <QAction>
 #include <QApplication>

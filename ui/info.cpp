@@ -1,8 +1,8 @@
 #include "info.h"
 
 #include "colours.h"
-#include "decoder/module1.h"
 #include "form1.h"
+#include "module1.h"
 #include "twips.h"
 
 #include <QGroupBox>

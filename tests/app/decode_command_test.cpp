@@ -1,7 +1,7 @@
 // End to end: the corvane-decode program on a generated log, against committed CSV files.
 
+#include "golden.h"
 #include "sample_log.h"
-#include "tests/golden.h"
 
 #include <QFile>
 #include <QProcess>

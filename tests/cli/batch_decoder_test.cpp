@@ -1,6 +1,6 @@
-#include "cli/batch_decoder.h"
-#include "reports/csv_writer.h"
-#include "tests/frame_builder.h"
+#include "batch_decoder.h"
+#include "csv_writer.h"
+#include "frame_builder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // Hostile and broken input: every case ends in data or a clear message, never a crash or a hang,
 // and what was loaded before stays.
 
-#include "decoder/decode_log.h"
-#include "decoder/module1.h"
-#include "tests/fake_window_ops.h"
-#include "tests/frame_builder.h"
+#include "decode_log.h"
+#include "fake_window_ops.h"
+#include "frame_builder.h"
+#include "module1.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "decoder/calibration.h"
-#include "decoder/module1.h"
-#include "tests/fake_window_ops.h"
+#include "calibration.h"
+#include "fake_window_ops.h"
+#include "module1.h"
 
 #include <QDir>
 #include <QFile>

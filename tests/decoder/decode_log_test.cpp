@@ -1,6 +1,6 @@
-#include "decoder/decode_log.h"
-#include "tests/fake_window_ops.h"
-#include "tests/frame_builder.h"
+#include "decode_log.h"
+#include "fake_window_ops.h"
+#include "frame_builder.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "decoder/frame_decoder.h"
-#include "tests/frame_builder.h"
+#include "frame_builder.h"
+#include "frame_decoder.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "decoder/kiss_reader.h"
+#include "kiss_reader.h"
 
 #include <QByteArray>
 

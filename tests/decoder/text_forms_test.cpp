@@ -1,4 +1,4 @@
-#include "decoder/text_forms.h"
+#include "text_forms.h"
 
 #include <gtest/gtest.h>
 

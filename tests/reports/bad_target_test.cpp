@@ -1,10 +1,10 @@
 // Output files under hostile conditions: a full disk, a device as target, and a process killed
 // while it writes. The previous file is either kept whole or replaced whole.
 
-#include "reports/csv_writer.h"
-#include "reports/tlm_writer.h"
+#include "csv_writer.h"
+#include "fake_window_ops.h"
 #include "sample_log.h"
-#include "tests/fake_window_ops.h"
+#include "tlm_writer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "reports/csv_writer.h"
-#include "tests/fake_window_ops.h"
+#include "csv_writer.h"
+#include "fake_window_ops.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "reports/tlm_writer.h"
-#include "tests/golden.h"
+#include "golden.h"
+#include "tlm_writer.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decoder/frame_table.h"
+#include "frame_table.h"
 
 #include <cstdint>
 #include <map>

@@ -1,9 +1,9 @@
 // The sample-log generator against the decoder: whatever it claims to have written, the
 // decoder must find, and the same options must give the same bytes.
 
-#include "decoder/decode_log.h"
+#include "decode_log.h"
+#include "fake_window_ops.h"
 #include "sample_log.h"
-#include "tests/fake_window_ops.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -3,10 +3,10 @@
 // Drives the main window as a user would: answers its file dialog, records its message boxes,
 // finds its controls by name and writes the calibration file and logs it reads.
 
-#include "tests/frame_builder.h"
-#include "ui/file_dialog.h"
-#include "ui/form1.h"
-#include "ui/message_box.h"
+#include "file_dialog.h"
+#include "form1.h"
+#include "frame_builder.h"
+#include "message_box.h"
 
 #include <QAction>
 #include <QChart>

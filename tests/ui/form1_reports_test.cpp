@@ -1,7 +1,7 @@
 // TLM File > Write TLM File from the window, and the about box.
 #include "form1_fixture.h"
 
-#include "ui/info.h"
+#include "info.h"
 
 #include <QApplication>
 #include <QDir>

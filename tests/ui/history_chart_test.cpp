@@ -1,5 +1,5 @@
-#include "tests/support/value_table.h"
-#include "ui/history_chart.h"
+#include "history_chart.h"
+#include "value_table.h"
 
 #include <QChart>
 #include <QChartView>

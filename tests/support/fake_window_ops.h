@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decoder/window_ops.h"
+#include "window_ops.h"
 
 #include <QStringList>
 
