@@ -1,5 +1,5 @@
 #include "form1.h"
-#include "text_forms.h"
+#include "locale_environment.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -5,7 +5,7 @@
 //   CORVANE_BENCH_MB=20 build/bin/corvane_bench    # a smaller one
 
 #include "csv_writer.h"
-#include "decode_log.h"
+#include "load_log.h"
 #include "sample_log.h"
 
 #include <QCoreApplication>
@@ -19,19 +19,38 @@ namespace {
 
 using namespace corvane;
 
+// A benchmark has no window: a calibration failure ends it.
 class QuietOps final : public WindowOps {
 public:
-    explicit QuietOps(const Module1& m) : m_(m) {}
     void showCritical(const QString&, const QString& text) override { qFatal("%s", qPrintable(text)); }
-    void relabelRows(const CalibTable&) override {}
-    void markRows(RowMark) override {}
-    bool letEventsRun(qint64, qint64) override { return true; }
-    QString programFolder() const override { return QCoreApplication::applicationDirPath(); }
-    QString channelName(int c) const override { return m_.Calib[std::size_t(c)].Name; }
-
-private:
-    const Module1& m_;
 };
+
+QString ProgramCalibration() {
+    return CalibrationPath(QCoreApplication::applicationDirPath());
+}
+
+QStringList ChannelNames(const CalibTable& calib) {
+    QStringList names;
+    for (int c = 0; c < ShownChannels; ++c)
+        names << calib[std::size_t(c)].Name;
+    return names;
+}
+
+// Reads a log into the store the way a load does, without its CSV.
+LogStats ReadIntoStore(Module1& m, WindowOps& ops, const QString& path) {
+    LogFileSource source(path);
+    if (source.open()) qFatal("cannot read %s", qPrintable(path));
+    FrameStore store;
+    const Calibrator calibrator(m.Calib);
+    FrameRoad road(store, calibrator, m.Reader, m.Mark, ops);
+    std::vector<std::uint8_t> block(256 * 1024);
+    road.start();
+    for (qint64 n; (n = source.read(block.data(), qint64(block.size()))) > 0;)
+        road.feed(block.data(), std::size_t(n));
+    road.finish();
+    m.Frames.swap(store);
+    return road.stats();
+}
 
 qint64 BenchBytes() {
     const int mb = qEnvironmentVariableIsSet("CORVANE_BENCH_MB")
@@ -59,26 +78,25 @@ const QString& BenchLog() {
 
 struct Loaded {
     Module1 m;
-    QuietOps ops{m};
+    QuietOps ops;
     LogStats stats;
     Loaded() {
-        LoadCalibration(m, ops);
-        m.InputPath = BenchLog();
-        stats = DecodeLogFile(m, ops, m.InputPath).stats;
+        LoadCalibration(m, ops, ProgramCalibration());
+        stats = ReadIntoStore(m, ops, BenchLog());
     }
 };
 
 void BM_DecodeLog(benchmark::State& state) {
     Module1 m;
-    QuietOps ops(m);
-    LoadCalibration(m, ops);
+    QuietOps ops;
+    LoadCalibration(m, ops, ProgramCalibration());
     const qint64 size = QFileInfo(BenchLog()).size();
     // The first load of a process also pays the kernel for zeroing the store's fresh memory;
     // that is in the end-to-end figure. This measures the decoding itself.
-    DecodeLogFile(m, ops, BenchLog());
+    ReadIntoStore(m, ops, BenchLog());
     for (auto _ : state) {
-        const LogResult r = DecodeLogFile(m, ops, BenchLog());
-        benchmark::DoNotOptimize(r.stats.stored);
+        const LogStats stats = ReadIntoStore(m, ops, BenchLog());
+        benchmark::DoNotOptimize(stats.stored);
     }
     state.SetBytesProcessed(state.iterations() * size);
     state.counters["frames"] = double(m.FrameCount());
@@ -89,8 +107,10 @@ BENCHMARK(BM_DecodeLog)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_WriteCsv(benchmark::State& state) {
     static Loaded loaded;
     const TextForms forms(QLocale(QLocale::German, QLocale::Germany));
+    const QString csv = CsvPathFor(BenchLog());
+    const QStringList names = ChannelNames(loaded.m.Calib);
     for (auto _ : state) {
-        const WriteResult r = WriteCsv(loaded.m, loaded.ops, forms);
+        const WriteResult r = WriteCsv(csv, loaded.m.Frames, names, forms, {.logPath = BenchLog()});
         if (!r.ok) state.SkipWithError(qPrintable(r.error));
     }
     state.SetItemsProcessed(state.iterations() * qint64(loaded.m.FrameCount()));
@@ -107,7 +127,7 @@ void BM_FormatCsvLines(benchmark::State& state) {
         out.clear();
         const std::size_t n = std::min<std::size_t>(loaded.m.FrameCount(), 50000);
         for (std::size_t i = 1; i <= n; ++i)
-            AppendCsvLine(out, loaded.m.Frames.frame(i), forms);
+            AppendCsvLine(out, loaded.m.Frames, i, forms);
         benchmark::DoNotOptimize(out.data());
         state.SetItemsProcessed(state.items_processed() + qint64(n));
     }

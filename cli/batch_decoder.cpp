@@ -1,7 +1,7 @@
 #include "batch_decoder.h"
 
-#include "csv_writer.h"
-#include "decode_log.h"
+#include "load_log.h"
+#include "locale_environment.h"
 
 #include <QCommandLineParser>
 
@@ -11,29 +11,28 @@ namespace {
 
 enum ExitStatus { Success = 0, SomeLogFailed = 1, UsageOrCalibration = 2 };
 
-// The window's operations for a program without a window.
+// A program without a window reports the core's messages on standard error.
 class ConsoleOps final : public WindowOps {
 public:
-    ConsoleOps(const Module1& m, QString folder, QTextStream& err)
-        : m_(m), folder_(std::move(folder)), err_(err) {}
+    explicit ConsoleOps(QTextStream& err) : err_(err) {}
 
     void showCritical(const QString& title, const QString& text) override {
         QString plain = text;
         plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         err_ << title << ": " << plain << Qt::endl;
     }
-    void relabelRows(const CalibTable&) override {}
-    void markRows(RowMark) override {}
-    bool letEventsRun(qint64, qint64) override { return true; }
-    QString programFolder() const override { return folder_; }
-    // The window's rows show the names of the calibration table after a successful load.
-    QString channelName(int channel) const override { return m_.Calib[std::size_t(channel)].Name; }
 
 private:
-    const Module1& m_;
-    QString folder_;
     QTextStream& err_;
 };
+
+// The names the window's rows show after a successful calibration load.
+QStringList ChannelNames(const CalibTable& calib) {
+    QStringList names;
+    for (int c = 0; c < ShownChannels; ++c)
+        names << calib[std::size_t(c)].Name;
+    return names;
+}
 
 } // namespace
 
@@ -78,32 +77,31 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     }
 
     Module1 m;
-    ConsoleOps ops(m, programFolder, err);
-    if (!LoadCalibration(m, ops, parser.value(calibrationOption))) return UsageOrCalibration;
+    ConsoleOps ops(err);
+    const QString calibration = parser.value(calibrationOption);
+    if (!LoadCalibration(m, ops, calibration.isEmpty() ? CalibrationPath(programFolder) : calibration))
+        return UsageOrCalibration;
 
     const TextForms forms(locale);
+    LoadRequest request;
+    request.channelNames = ChannelNames(m.Calib);
     int status = Success;
     for (const QString& log : logs) {
         m.InputPath = log;
-        const LogResult read = DecodeLogFile(m, ops, log);
-        if (read.status != LogResult::Done) {
-            err << read.error << Qt::endl;
-            status = SomeLogFailed;
-            continue;
-        }
-        const WriteResult written = WriteCsv(m, ops, forms);
-        if (!written.ok) {
-            err << written.error << Qt::endl;
+        request.log = log;
+        const LoadResult loaded = LoadLogFile(m, ops, forms, request);
+        if (loaded.status != LoadResult::Done) {
+            err << loaded.error << Qt::endl;
             status = SomeLogFailed;
             continue;
         }
         out << QStringLiteral(
                    "%1: %2 telemetry frames stored, %3 other frames ignored, %4 dropped as malformed; CSV %5")
                    .arg(log)
-                   .arg(read.stats.stored)
-                   .arg(read.stats.ignored)
-                   .arg(read.stats.dropped)
-                   .arg(written.path)
+                   .arg(loaded.stats.stored)
+                   .arg(loaded.stats.ignored)
+                   .arg(loaded.stats.dropped)
+                   .arg(loaded.csvPath)
             << Qt::endl;
     }
     return status;

@@ -3,6 +3,7 @@
 #include "calibration.h"
 #include "frame_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,6 +30,10 @@ public:
     std::uint32_t time(std::size_t n) const override { return frame(n).Time; }
     double value(std::size_t n, int channel) const override { return frame(n).Value[channel]; }
 
+    void values(std::size_t n, double (&out)[ShownChannels]) const override {
+        std::copy_n(frame(n).Value, ShownChannels, out);
+    }
+
     // Frame n, 1-based.
     const FrameRecord& frame(std::size_t n) const { return at(n - 1); }
     FrameRecord& frame(std::size_t n) { return at(n - 1); }
@@ -39,7 +44,8 @@ public:
     void swap(FrameStore& other) noexcept;
 
 private:
-    FrameRecord& at(std::size_t i) const { return chunks_[i / chunkFrames_][i % chunkFrames_]; }
+    const FrameRecord& at(std::size_t i) const { return chunks_[i / chunkFrames_][i % chunkFrames_]; }
+    FrameRecord& at(std::size_t i) { return chunks_[i / chunkFrames_][i % chunkFrames_]; }
 
     struct ChunkDeleter {
         std::size_t bytes = 0;

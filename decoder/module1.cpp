@@ -7,8 +7,7 @@ QString CalibrationPath(const QString& programFolder) {
 }
 
 bool LoadCalibration(Module1& m, WindowOps& ops, const QString& path) {
-    const QString file = path.isEmpty() ? CalibrationPath(ops.programFolder()) : path;
-    if (const auto error = ReadCalibrationFile(file, m.Calib)) {
+    if (const auto error = ReadCalibrationFile(path, m.Calib)) {
         ops.showCritical(QLatin1String(CalibrationErrorTitle), CalibrationErrorText(*error));
         return false;
     }

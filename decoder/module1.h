@@ -18,19 +18,20 @@ inline constexpr char AppVersionDate[] = "September 12, 2009";
 struct Module1 {
     CalibTable Calib;
     FrameStore Frames;
-    QString InputPath;           // the log chosen last; empty before one or after a cancel
-    KissState Reader;            // the KISS reader's working state
+    QString InputPath; // the path chosen in the last File > Open; empty before one or after a cancel
+    QString FramesLog; // the log whose frames Frames holds; reports go beside it
+    KissState Reader;  // the KISS reader's working state
     std::optional<RowMark> Mark; // left by the last short or full frame, across loads
 
     std::size_t FrameCount() const { return Frames.count(); }
 };
 
-// Reads the calibration file (path, or CorvaneCoef.csv in the program's folder) into Calib.
-// On success the rows are relabelled; on failure the "Open Error" message is shown, the rows
-// keep their labels and the rows read before the failing line stay in Calib.
-bool LoadCalibration(Module1& m, WindowOps& ops, const QString& path = QString());
+// Reads the calibration file at path into Calib. On success the rows are relabelled; on
+// failure the "Open Error" message is shown, the rows keep their labels and the rows read
+// before the failing line stay in Calib.
+bool LoadCalibration(Module1& m, WindowOps& ops, const QString& path);
 
-// The default calibration path for a program folder.
+// The calibration file of a program: CorvaneCoef.csv in the program's folder.
 QString CalibrationPath(const QString& programFolder);
 
 } // namespace corvane

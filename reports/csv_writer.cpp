@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace corvane {
@@ -16,8 +17,8 @@ constexpr std::size_t BlockFrames = 2048; // about 1 MB of CSV
 // Formats blocks of lines ahead on worker threads and hands them out in file order.
 class LinePipeline {
 public:
-    LinePipeline(const FrameStore& store, const TextForms& forms)
-        : store_(store), forms_(forms), ahead_(std::max(2u, std::thread::hardware_concurrency()) + 1) {
+    LinePipeline(const FrameTable& frames, const TextForms& forms)
+        : frames_(frames), forms_(forms), ahead_(std::max(2u, std::thread::hardware_concurrency()) + 1) {
         fill();
     }
 
@@ -28,29 +29,29 @@ public:
     std::string next() {
         std::string block = pending_.front().get();
         pending_.pop_front();
-        handed_ = std::min(handed_ + BlockFrames, store_.count());
+        handed_ = std::min(handed_ + BlockFrames, frames_.count());
         fill();
         return block;
     }
 
 private:
     void fill() {
-        while (pending_.size() < ahead_ && launched_ < store_.count()) {
+        while (pending_.size() < ahead_ && launched_ < frames_.count()) {
             const std::size_t first = launched_ + 1;
-            const std::size_t last = std::min(launched_ + BlockFrames, store_.count());
+            const std::size_t last = std::min(launched_ + BlockFrames, frames_.count());
             launched_ = last;
             pending_.push_back(std::async(std::launch::async, [this, first, last] {
                 const TextForms forms = forms_; // its date cache is its own
                 std::string out;
                 out.reserve((last - first + 1) * 600);
                 for (std::size_t n = first; n <= last; ++n)
-                    AppendCsvLine(out, store_.frame(n), forms);
+                    AppendCsvLine(out, frames_, n, forms);
                 return out;
             }));
         }
     }
 
-    const FrameStore& store_;
+    const FrameTable& frames_;
     const TextForms& forms_;
     const std::size_t ahead_;
     std::deque<std::future<std::string>> pending_;
@@ -64,56 +65,59 @@ QString CsvPathFor(const QString& logPath) {
     return ReportPathFor(logPath, QStringLiteral(".csv"));
 }
 
-std::string CsvHeader(const WindowOps& ops) {
+std::string CsvHeader(const QStringList& names) {
     std::string header = "Time;";
     for (int c = 0; c < ShownChannels; ++c) {
-        header += ops.channelName(c).toStdString();
+        header += names.value(c).toStdString();
         header += ';';
     }
     header += "\r\n";
     return header;
 }
 
-void AppendCsvLine(std::string& out, const FrameRecord& frame, const TextForms& forms) {
-    forms.appendGeneralDateTime(out, frame.Time);
+void AppendCsvLine(std::string& out, const FrameTable& frames, std::size_t n, const TextForms& forms) {
+    forms.appendGeneralDateTime(out, frames.time(n));
     out += ';';
+    double values[ShownChannels];
+    frames.values(n, values);
     // The values go through a local buffer: one append a line instead of two a value.
     char line[4096];
     char* p = line;
-    for (int c = 0; c < ShownChannels; ++c) {
+    for (double value : values) {
         if (std::size_t(line + sizeof line - p) < MaxTwoDecimalsBytes + 1) { // only with huge values
             out.append(line, p);
             p = line;
         }
-        p = WriteTwoDecimals(p, frame.Value[c], forms.decimalPoint());
+        p = WriteTwoDecimals(p, value, forms.decimalPoint());
         *p++ = ';';
     }
     out.append(line, p);
     out += "\r\n";
 }
 
-WriteResult WriteCsv(const Module1& m, WindowOps& ops, const TextForms& forms, int eventIntervalMs) {
-    const std::string header = CsvHeader(ops);
+WriteResult WriteCsv(const QString& path, const FrameTable& frames, const QStringList& names,
+                     const TextForms& forms, const CsvOptions& options) {
+    const auto total = qint64(frames.count());
+    const auto goOn = [&](qint64 done) { return !options.progress || options.progress(done, total); };
     std::optional<LinePipeline> lines; // started once the target is known to be writable
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     return WriteFileSafely(
-        CsvPathFor(m.InputPath), m.InputPath,
+        path, options.logPath,
         [&](std::string& out) {
             if (!lines) {
-                out = header;
-                lines.emplace(m.Frames, forms);
+                out = CsvHeader(names);
+                lines.emplace(frames, forms);
             } else {
                 out = lines->next();
             }
-            if (sinceEvents.elapsed() >= eventIntervalMs) {
-                if (!ops.letEventsRun(qint64(lines->framesHanded()), qint64(m.FrameCount())))
-                    return Produced::Stop;
+            if (sinceEvents.elapsed() >= options.eventIntervalMs) {
+                if (!goOn(qint64(lines->framesHanded()))) return Produced::Stop;
                 sinceEvents.restart();
             }
             return lines->done() ? Produced::Done : Produced::More;
         },
-        [&] { return ops.letEventsRun(qint64(m.FrameCount()), qint64(m.FrameCount())); });
+        [&] { return goOn(total); });
 }
 
 } // namespace corvane

@@ -24,12 +24,6 @@ public:
                             const QString& initialFilter) override;
 };
 
-// Turns a filter list of description and pattern pairs separated by "|"
-// ("Log Files (*.kss)|*.kss|All Files (*.*)|*.*") into the toolkit's form
-// ("Log Files (*.kss);;All Files (*.*)"). Several patterns of one pair are separated by ";".
-// A description that does not already end in its patterns in parentheses gets them appended.
-QString QtFilterList(const QString& pairs);
-
 // The first filter of a list in the toolkit's form.
 QString FirstFilter(const QString& filterList);
 

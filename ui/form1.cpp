@@ -1,16 +1,21 @@
-// The main window: construction, layout and the operations the decoding core asks of it.
 #include "form1.h"
 
+#include "app_icon.h"
 #include "channel_rows.h"
 #include "colours.h"
 #include "file_dialog.h"
+#include "frame_display.h"
 #include "history_chart.h"
 #include "info.h"
+#include "loading_state.h"
 #include "message_box.h"
+#include "tlm_writer.h"
 #include "twips.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QChartView>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLayout>
@@ -27,6 +32,10 @@ namespace {
 // the frames start at 120 twips, the status line ends at 11880 + 375.
 constexpr int ClientWidth = Px(120 + 11895 + 120);
 constexpr int ClientHeight = Px(11880 + 375 + 120);
+
+constexpr char LogFilters[] = "Log Files (*.kss);;Text Files (*.txt);;All Files (*.*)";
+constexpr char ReadErrorTitle[] = "Open Error";
+constexpr char WriteErrorTitle[] = "Write Error";
 
 QFont CaptionFont(double points) {
     QFont font = QApplication::font();
@@ -57,15 +66,17 @@ QLineEdit* MakeTextBox(QWidget* parent, const char* name, const QRect& place) {
     return box;
 }
 
-} // namespace
-
-QIcon ApplicationIcon() {
-    QIcon icon(QStringLiteral(":/icons/scalable/apps/corvane-telemetry.svg"));
-    // Without the toolkit's SVG support the same drawing comes from its PNG renderings.
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/corvane-telemetry.png").arg(size), QSize(size, size));
-    return icon;
+// The status line after a load: the log first, then what it held.
+QString LoadSummary(const QString& path, const LoadResult& result) {
+    const qint64 stored = result.stats.stored;
+    QString held = stored == 0   ? QStringLiteral("no telemetry frame in this log")
+                   : stored == 1 ? QStringLiteral("1 telemetry frame")
+                                 : QStringLiteral("%1 telemetry frames").arg(stored);
+    if (result.status == LoadResult::CannotWrite) held += QStringLiteral("; the CSV file was not written");
+    return QStringLiteral("%1  (%2)").arg(path, held);
 }
+
+} // namespace
 
 Form1::Form1(const Form1Setup& setup)
     : programFolder_(setup.programFolder), eventIntervalMs_(setup.eventIntervalMs),
@@ -101,10 +112,30 @@ Form1::Form1(const Form1Setup& setup)
     setCentralWidget(client);
     fixSizeAndCentre();
 
-    LoadCalibration(m_, *this); // the load action: before the window is first shown
+    display_ = new FrameDisplay(module_, forms_,
+                                {rows_, Text5, Text2, HScroll1, Frame1, chart_.get(), MnuCheckLimits}, this);
+    connect(rows_, &ChannelRows::radioClicked, display_, &FrameDisplay::SelectChannel);
+    connect(MnuCheckLimits, &QAction::triggered, display_, &FrameDisplay::checkLimitsClicked);
+    loading_ = new LoadingState(Text4, this);
+    connect(loading_, &LoadingState::loadingChanged, this, [this](bool loading) {
+        for (QAction* action : {MenuFileOpen, WriteTLMFile, MnuCheckLimits})
+            action->setEnabled(!loading);
+        display_->setInteractive(!loading);
+    });
+
+    LoadCalibration(module_, *this,
+                    CalibrationPath(programFolder_)); // the load action: before the window shows
 }
 
 Form1::~Form1() = default;
+
+Info* Form1::infoBox() const {
+    return info_;
+}
+
+bool Form1::isLoading() const {
+    return loading_->isLoading();
+}
 
 void Form1::buildMenus() {
     MnuFile = menuBar()->addMenu(QStringLiteral("File"));
@@ -124,7 +155,6 @@ void Form1::buildMenus() {
     MnuCheckLimits = MnuLimits->addAction(QStringLiteral("Check Limits"));
     MnuCheckLimits->setObjectName(QStringLiteral("MnuCheckLimits"));
     MnuCheckLimits->setCheckable(true);
-    connect(MnuCheckLimits, &QAction::triggered, this, &Form1::checkLimitsClicked);
 
     // The menu bar's own command, without a menu below it.
     MnuInfo = menuBar()->addAction(QStringLiteral("Info"), this, &Form1::showInfo);
@@ -141,7 +171,6 @@ void Form1::buildTelemetryFrame(QWidget* client) {
     sheet->setGeometry(ROM->rect());
     sheet->setFont(PlainFont());
     rows_ = new ChannelRows(sheet);
-    connect(rows_, &ChannelRows::radioClicked, this, &Form1::SelectChannel);
 
     Text5 = MakeTextBox(sheet, "Text5", TwipRect(7920, 6360, 3735, 405));
     QFont timeFont = PlainFont();
@@ -180,7 +209,6 @@ void Form1::buildStatusLine(QWidget* client) {
     HScroll1->setSingleStep(1);
     HScroll1->setPageStep(1);
     HScroll1->setEnabled(false);
-    connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::navigatorChanged);
 }
 
 void Form1::fixSizeAndCentre() {
@@ -188,6 +216,103 @@ void Form1::fixSizeAndCentre() {
     layout()->activate();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+// File > Open: the dialog, then the log it names.
+void Form1::openLog() {
+    if (isLoading()) return;
+    const QString filters = QLatin1String(LogFilters);
+    openLogFile(CommonDialog1->getOpenFileName(this, QStringLiteral("Open"), filters, FirstFilter(filters)));
+}
+
+void Form1::openLogFile(const QString& path) {
+    if (isLoading()) return;
+    module_.InputPath = path;
+    LoadCalibration(module_, *this, CalibrationPath(programFolder_)); // edits count from the next log on
+    Text4->setText(module_.InputPath);
+    if (!module_.InputPath.isEmpty()) DecodeLog(module_.InputPath);
+}
+
+void Form1::DecodeLog(const QString& path) {
+    if (isLoading()) return;
+    const LoadRequest request{path, channelNames(), eventIntervalMs_};
+    const LoadResult result = loading_->run([&] {
+        rows_->clearValues();
+        const LoadResult loaded = LoadLogFile(module_, *this, forms_, request);
+        applyRowMark();
+        return loaded;
+    });
+    showLoadResult(path, result);
+}
+
+void Form1::showLoadResult(const QString& path, const LoadResult& result) {
+    switch (result.status) {
+    case LoadResult::Stopped: // the program is ending
+        return;
+    case LoadResult::CannotRead: // the store still holds the log shown before
+        Text4->setText(QStringLiteral("%1  (could not be read)").arg(path));
+        display_->showAgain();
+        showCritical(QLatin1String(ReadErrorTitle), result.error);
+        return;
+    case LoadResult::Done:
+    case LoadResult::CannotWrite:
+        display_->showNewLog();
+        Text4->setText(LoadSummary(path, result));
+        if (result.status == LoadResult::CannotWrite)
+            showCritical(QLatin1String(WriteErrorTitle), result.error);
+        return;
+    }
+}
+
+QStringList Form1::channelNames() const {
+    QStringList names;
+    for (int c = 0; c < ChannelRows::Count; ++c)
+        names << rows_->name(c);
+    return names;
+}
+
+// TLM File > Write TLM File: the report of the frame on screen, copied from the window, beside
+// the log whose frames are shown.
+void Form1::writeTlmFile() {
+    if (isLoading()) return;
+    if (module_.InputPath.isEmpty() || module_.FramesLog.isEmpty()) {
+        Text4->setText(QStringLiteral("no input file"));
+        return;
+    }
+    TlmContent content;
+    content.time = Text5->text();
+    for (int i = 0; i < ReportChannels; ++i) {
+        const auto k = std::size_t(i);
+        content.names[k] = rows_->name(i);
+        content.values[k] = rows_->valueText(i);
+        content.units[k] = rows_->unit(i);
+    }
+    Text4->setText(TlmStatus(WriteTlmFile(module_.FramesLog, content)));
+}
+
+void Form1::showInfo() {
+    if (!info_) {
+        info_ = new Info(this); // a window of its own; gone with the main window
+        info_->setAttribute(Qt::WA_DeleteOnClose);
+        info_->move(geometry().center() - info_->rect().center());
+    }
+    info_->show();
+    info_->raise();
+    info_->activateWindow();
+}
+
+void Form1::exitProgram() {
+    loading_->stop();
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    loading_->stop();
+    event->accept();
+    // Closing the main window ends the program: no other window stays open without it.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible()) window->close();
 }
 
 // WindowOps: what the decoding core asks of the window.
@@ -211,27 +336,9 @@ void Form1::applyRowMark() {
     pendingMark_.reset();
 }
 
-QString Form1::programFolder() const {
-    return programFolder_;
-}
-
-QString Form1::channelName(int channel) const {
-    return rows_->name(channel);
-}
-
-Info* Form1::infoBox() const {
-    return info_;
-}
-
-void Form1::showInfo() {
-    if (!info_) {
-        info_ = new Info(this); // a window of its own; gone with the main window
-        info_->setAttribute(Qt::WA_DeleteOnClose);
-        info_->move(geometry().center() - info_->rect().center());
-    }
-    info_->show();
-    info_->raise();
-    info_->activateWindow();
+bool Form1::letEventsRun(const LoadProgress& progress) {
+    applyRowMark();
+    return loading_->letEventsRun(progress);
 }
 
 } // namespace corvane

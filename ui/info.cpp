@@ -1,7 +1,7 @@
 #include "info.h"
 
+#include "app_icon.h"
 #include "colours.h"
-#include "form1.h"
 #include "module1.h"
 #include "twips.h"
 

@@ -74,8 +74,13 @@ TEST_F(BatchDecoderTest, CalibrationFailureWritesNothing) {
 
 TEST_F(BatchDecoderTest, MissingDefaultCalibrationIsReported) {
     QFile::remove(dir.filePath("CorvaneCoef.csv"));
-    EXPECT_NE(run({write("a.kss", pass())}), 0);
+    const QString log = write("a.kss", pass());
+    EXPECT_NE(run({log}), 0);
     EXPECT_TRUE(err.contains("Error # 1")) << err.toStdString();
+    // An empty --calibration means the file beside the program too.
+    EXPECT_EQ(run({"--calibration", "", log}), 2);
+    EXPECT_TRUE(err.contains("Error # 1\ncannot open " + dir.filePath("CorvaneCoef.csv")))
+        << err.toStdString();
 }
 
 TEST_F(BatchDecoderTest, BadLogsAreReportedAndTheOthersStillConverted) {

@@ -1,9 +1,9 @@
 // Hostile and broken input: every case ends in data or a clear message, never a crash or a hang,
 // and what was loaded before stays.
 
-#include "decode_log.h"
 #include "fake_window_ops.h"
 #include "frame_builder.h"
+#include "load_log.h"
 #include "module1.h"
 
 #include <QCryptographicHash>
@@ -27,7 +27,6 @@ class BadInput : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        ops.folder = dir.path();
         for (int c = 0; c < ChannelSlots; ++c)
             m.Calib[std::size_t(c)].A1 = 1;
         // Something loaded before, which bad input must not disturb.
@@ -38,6 +37,9 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         return f.fileName();
+    }
+    LoadResult load(const QString& path) {
+        return LoadLogFile(m, ops, TextForms(QLocale::c()), {.log = path});
     }
     QTemporaryDir dir;
     FakeWindowOps ops;
@@ -59,8 +61,8 @@ class BadLogPath : public BadInput, public ::testing::WithParamInterface<PathCas
 TEST_P(BadLogPath, ClearMessageAndThePreviousFramesStay) {
     mkfifo(qPrintable(dir.filePath("pipe")), 0600);
     const QString path = Resolve(GetParam().path, dir);
-    const LogResult r = DecodeLogFile(m, ops, path);
-    EXPECT_EQ(r.status, LogResult::CannotRead);
+    const LoadResult r = load(path);
+    EXPECT_EQ(r.status, LoadResult::CannotRead);
     EXPECT_EQ(r.error, QStringLiteral("Cannot read %1: ").arg(path) + QLatin1String(GetParam().reason));
     ASSERT_EQ(m.FrameCount(), 1u);
     EXPECT_EQ(m.Frames.frame(1).Time, 42u);
@@ -91,9 +93,7 @@ TEST_P(BadCalibrationPath, OpenErrorAndTheRowsStay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, BadCalibrationPath,
-                         ::testing::Values(PathCase{"EmptyMeansDefaultMissing", "",
-                                                    "No such file or directory"},
-                                           PathCase{"Missing", "@/missing.csv", "No such file or directory"},
+                         ::testing::Values(PathCase{"Missing", "@/missing.csv", "No such file or directory"},
                                            PathCase{"Folder", "@", "it is a folder"},
                                            PathCase{"Pipe", "@/pipe", "it is not a regular file"},
                                            PathCase{"ReadFails", "/proc/self/mem", "Input/output error"}),
@@ -155,8 +155,8 @@ struct LogCase {
 class BadLogBytes : public BadInput, public ::testing::WithParamInterface<LogCase> {};
 
 TEST_P(BadLogBytes, DecodesWhatItCanAndCountsTheRest) {
-    const LogResult r = DecodeLogFile(m, ops, write("log.kss", GetParam().log));
-    ASSERT_EQ(r.status, LogResult::Done);
+    const LoadResult r = load(write("log.kss", GetParam().log));
+    ASSERT_EQ(r.status, LoadResult::Done);
     EXPECT_EQ(r.stats.stored, GetParam().stored);
     EXPECT_EQ(r.stats.ignored, GetParam().ignored);
     EXPECT_EQ(r.stats.dropped, GetParam().dropped);
@@ -192,8 +192,8 @@ TEST_F(BadInput, HundredMegabytesWithoutAnyFend) {
     for (int i = 0; i < 100; ++i)
         f.write(block);
     f.close();
-    const LogResult r = DecodeLogFile(m, ops, path);
-    EXPECT_EQ(r.status, LogResult::Done);
+    const LoadResult r = load(path);
+    EXPECT_EQ(r.status, LoadResult::Done);
     EXPECT_EQ(r.stats.stored + r.stats.ignored + r.stats.dropped, 0);
     EXPECT_EQ(m.FrameCount(), 0u);
 }
@@ -219,8 +219,8 @@ TEST_F(BadInput, NotEnoughMemoryForTheFrames) {
         const rlim_t bytes = rlim_t(kb) * 1024 + (40 << 20);
         rlimit limit{bytes, bytes};
         setrlimit(RLIMIT_AS, &limit);
-        const LogResult r = DecodeLogFile(m, ops, path);
-        const bool ok = r.status == LogResult::CannotRead && r.error.contains("not enough memory") &&
+        const LoadResult r = load(path);
+        const bool ok = r.status == LoadResult::CannotRead && r.error.contains("not enough memory") &&
                         m.FrameCount() == 1 && m.Frames.frame(1).Time == 42;
         _exit(ok ? 0 : 1);
     }
@@ -235,7 +235,7 @@ TEST_F(BadInput, TheLogIsNeverWritten) {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     const auto before = QFileInfo(path).lastModified();
     const QByteArray hash = QCryptographicHash::hash(Good + Good, QCryptographicHash::Sha256);
-    ASSERT_EQ(DecodeLogFile(m, ops, path).stats.stored, 2);
+    ASSERT_EQ(load(path).stats.stored, 2);
     QFile log(path);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QCryptographicHash::hash(log.readAll(), QCryptographicHash::Sha256), hash);

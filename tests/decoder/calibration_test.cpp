@@ -173,10 +173,8 @@ TEST(Calibration, PolynomialAddsTermsFromTheLeft) {
 // LoadCalibration through the window's operations.
 class LoadCalibrationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        ops.folder = dir.path();
-    }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    bool load() { return LoadCalibration(m, ops, CalibrationPath(dir.path())); }
     void writeFile(const QByteArray& bytes) {
         QFile f(dir.filePath("CorvaneCoef.csv"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -189,7 +187,7 @@ protected:
 
 TEST_F(LoadCalibrationTest, SuccessRelabelsTheRows) {
     writeFile(QByteArray(Battery) + "\r\n");
-    EXPECT_TRUE(LoadCalibration(m, ops));
+    EXPECT_TRUE(load());
     EXPECT_EQ(ops.relabels, 1);
     EXPECT_EQ(ops.names[5], "Battery");
     EXPECT_TRUE(ops.messages.empty());
@@ -197,7 +195,7 @@ TEST_F(LoadCalibrationTest, SuccessRelabelsTheRows) {
 
 TEST_F(LoadCalibrationTest, FailureShowsTheOpenErrorAndDoesNotRelabel) {
     writeFile(QByteArray(Battery) + "\r\nX;-1;B;0;1;0;0;0;0;V;0;1;d\r\n");
-    EXPECT_FALSE(LoadCalibration(m, ops));
+    EXPECT_FALSE(load());
     EXPECT_EQ(ops.relabels, 0);
     ASSERT_EQ(ops.messages.size(), 1u);
     EXPECT_EQ(ops.messages[0].title, "Open Error");
@@ -207,9 +205,9 @@ TEST_F(LoadCalibrationTest, FailureShowsTheOpenErrorAndDoesNotRelabel) {
 }
 
 TEST_F(LoadCalibrationTest, MissingFileAndFolderFailWithTheirReason) {
-    EXPECT_FALSE(LoadCalibration(m, ops));
+    EXPECT_FALSE(load());
     ASSERT_TRUE(QDir(dir.path()).mkdir("CorvaneCoef.csv"));
-    EXPECT_FALSE(LoadCalibration(m, ops));
+    EXPECT_FALSE(load());
     ASSERT_EQ(ops.messages.size(), 2u);
     EXPECT_TRUE(ops.messages[0].text.contains("Error # 1\r\ncannot open " + dir.filePath("CorvaneCoef.csv")));
     EXPECT_TRUE(ops.messages[1].text.endsWith("it is a folder"));
@@ -217,17 +215,17 @@ TEST_F(LoadCalibrationTest, MissingFileAndFolderFailWithTheirReason) {
 
 TEST_F(LoadCalibrationTest, SecondLoadAfterAFailureReadsAfresh) {
     writeFile("X;130;B;0;1;0;0;0;0;V;0;1;d\r\n");
-    EXPECT_FALSE(LoadCalibration(m, ops));
+    EXPECT_FALSE(load());
     writeFile(QByteArray(Battery) + "\r\n");
-    EXPECT_TRUE(LoadCalibration(m, ops));
+    EXPECT_TRUE(load());
     EXPECT_EQ(ops.relabels, 1);
 }
 
 TEST_F(LoadCalibrationTest, ChannelsWithoutARowKeepWhatTheyHeld) {
     writeFile("X;1;One;0;1;0;0;0;0;V;0;1;d\r\nX;2;Two;0;1;0;0;0;0;V;0;1;d\r\n");
-    ASSERT_TRUE(LoadCalibration(m, ops));
+    ASSERT_TRUE(load());
     writeFile("X;2;Second;0;1;0;0;0;0;V;0;1;d\r\n");
-    ASSERT_TRUE(LoadCalibration(m, ops));
+    ASSERT_TRUE(load());
     EXPECT_EQ(m.Calib[1].Name, "One");
     EXPECT_EQ(m.Calib[2].Name, "Second");
 }

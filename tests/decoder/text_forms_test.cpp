@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
-#include <cmath>
-#include <limits>
-
 namespace corvane {
 namespace {
 
@@ -112,42 +108,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"HugeNegative", -1e17, "-100000000000000000.00", "-100000000000000000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ValueTexts, ExactDecimalRoundingAgreesWithLongArithmetic) {
-    // Against an independent reference: the exact decimal expansion from to_chars, rounded
-    // half away from zero by hand.
-    std::uint64_t state = 12345;
-    for (int i = 0; i < 200000; ++i) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        const int scale = int(state >> 60);                           // 0..15
-        double v = double(std::int64_t(state >> 11) % 2000000) / 8.0; // many exact ties
-        v = std::ldexp(v, scale - 8) * ((state & 1) ? -1 : 1);
-        char exact[1200];
-        auto end =
-            std::to_chars(exact, exact + sizeof exact, std::fabs(v), std::chars_format::fixed, 1074).ptr;
-        std::string s(exact, end);
-        const auto dot = s.find('.');
-        std::string cents = s.substr(0, dot) + s.substr(dot + 1, 2);
-        const bool up = s[dot + 3] >= '5';
-        // add one to the decimal string
-        if (up) {
-            int k = int(cents.size()) - 1;
-            while (k >= 0 && cents[std::size_t(k)] == '9')
-                cents[std::size_t(k--)] = '0';
-            if (k < 0)
-                cents = std::string(1, '1') + cents;
-            else
-                ++cents[std::size_t(k)];
-        }
-        while (cents.size() > 3 && cents[0] == '0')
-            cents.erase(0, 1);
-        std::string expected = cents.substr(0, cents.size() - 2) + "." + cents.substr(cents.size() - 2);
-        if (v < 0 && expected != "0.00") expected = "-" + expected;
-        std::string got;
-        AppendTwoDecimals(got, v, ".");
-        ASSERT_EQ(got, expected) << "value " << v;
-    }
-}
-
 TEST(ValueTexts, ReadBackInTheLocale) {
     const TextForms german(QLocale(QLocale::German, QLocale::Germany));
     double v = -1;
@@ -160,53 +120,11 @@ TEST(ValueTexts, ReadBackInTheLocale) {
     EXPECT_FALSE(german.readBack("abc", &v));
 }
 
-TEST(PadRight, PadsButNeverCuts) {
-    EXPECT_EQ(PadRight("Temp", 8), "Temp    ");
-    EXPECT_EQ(PadRight("Temperature", 8), "Temperature");
-    EXPECT_EQ(PadRight("12345678", 8), "12345678");
-    EXPECT_EQ(PadRight("", 3), "   ");
-}
-
 TEST(UnixToDate, NoTimeZoneApplied) {
     EXPECT_EQ(UnixToDate(0), QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(UnixToDate(Oct5), QDateTime(QDate(2009, 10, 5), QTime(8, 15, 30), Qt::UTC));
     EXPECT_EQ(UnixToDate(4294967295u), QDateTime(QDate(2106, 2, 7), QTime(6, 28, 15), Qt::UTC));
 }
-
-struct EnvCase {
-    const char* name;
-    const char* lcAll;
-    const char* lcNumeric;
-    const char* lang;
-    const char* expected;
-};
-
-class EnvironmentLocale : public ::testing::TestWithParam<EnvCase> {};
-
-TEST_P(EnvironmentLocale, FollowsTheVariablesInOrder) {
-    const EnvCase& c = GetParam();
-    const char* names[] = {"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG"};
-    QByteArray saved[4];
-    for (int i = 0; i < 4; ++i)
-        saved[i] = qgetenv(names[i]);
-    qputenv("LC_ALL", c.lcAll);
-    qputenv("LC_NUMERIC", c.lcNumeric);
-    qunsetenv("LC_TIME");
-    qputenv("LANG", c.lang);
-    const QString name = LocaleFromEnvironment().name();
-    for (int i = 0; i < 4; ++i)
-        qputenv(names[i], saved[i]);
-    EXPECT_EQ(name, QLatin1String(c.expected));
-}
-
-INSTANTIATE_TEST_SUITE_P(Variables, EnvironmentLocale,
-                         ::testing::Values(EnvCase{"LcAllFirst", "de_DE.UTF-8", "fr_FR", "en_US", "de_DE"},
-                                           EnvCase{"ThenNumeric", "", "fr_FR.UTF-8", "en_US", "fr_FR"},
-                                           EnvCase{"ThenLang", "", "", "en_GB.UTF-8", "en_GB"},
-                                           EnvCase{"Modifier", "de_DE@euro", "", "", "de_DE"},
-                                           EnvCase{"Posix", "POSIX", "", "de_DE", "C"},
-                                           EnvCase{"Nothing", "", "", "", "C"}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace corvane

@@ -2,9 +2,9 @@
 // while it writes. The previous file is either kept whole or replaced whole.
 
 #include "csv_writer.h"
-#include "fake_window_ops.h"
 #include "sample_log.h"
 #include "tlm_writer.h"
+#include "value_table.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,10 +49,8 @@ TEST(BadTarget, DeviceIsNeverReplaced) {
 TEST(BadTarget, LinkToADeviceIsNeverReplaced) {
     QTemporaryDir dir;
     ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("pass.csv")));
-    Module1 m;
-    m.InputPath = dir.filePath("pass.kss");
-    FakeWindowOps ops;
-    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()));
+    const WriteResult r = WriteCsv(dir.filePath("pass.csv"), ValueTable(), {}, TextForms(QLocale::c()),
+                                   {.logPath = dir.filePath("pass.kss")});
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.endsWith("it is not a regular file")) << r.error.toStdString();
     EXPECT_TRUE(QFileInfo(dir.filePath("pass.csv")).isSymLink());
@@ -77,12 +75,11 @@ TEST(BadTarget, FullDiskKeepsThePreviousFiles) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        Module1 m;
-        m.InputPath = log;
+        ValueTable frames;
         for (int i = 0; i < 100; ++i)
-            m.Frames.append().Value[0] = i;
-        FakeWindowOps ops;
-        const WriteResult csv = WriteCsv(m, ops, TextForms(QLocale::c()));
+            frames.append().values[0] = i;
+        const WriteResult csv =
+            WriteCsv(dir.filePath("pass.csv"), frames, {}, TextForms(QLocale::c()), {.logPath = log});
         TlmContent content;
         content.names.fill(QString(100, QLatin1Char('n')));
         const WriteResult tlm = WriteTlmFile(log, content);

@@ -1,5 +1,6 @@
 #include "csv_writer.h"
-#include "fake_window_ops.h"
+#include "files.h"
+#include "value_table.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,29 +41,43 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         for (int c = 0; c < ShownChannels; ++c)
-            ops.names[c] = QStringLiteral("Ch%1").arg(c);
-        m.InputPath = dir.filePath("pass.kss");
+            names << QStringLiteral("Ch%1").arg(c);
+        logPath = dir.filePath("pass.kss");
     }
     void addFrame(std::uint32_t time, double value0, double value77 = 0) {
-        FrameRecord& r = m.Frames.append();
-        r.Time = time;
-        r.Value[0] = value0;
-        r.Value[77] = value77;
-        r.Value[100] = 99; // not a shown channel: never written
+        ValueTable::Frame& f = frames.append();
+        f.time = time;
+        f.values[0] = value0;
+        f.values[77] = value77;
+        f.values[100] = 99; // not a shown channel: never written
+    }
+    // The CSV beside the log, as a load writes it.
+    WriteResult write(const TextForms& forms, int eventIntervalMs = DefaultEventIntervalMs) {
+        CsvOptions options;
+        options.logPath = logPath;
+        options.eventIntervalMs = eventIntervalMs;
+        options.progress = [this](qint64 done, qint64 total) {
+            progress.push_back({done, total});
+            return keepWriting;
+        };
+        return WriteCsv(CsvPathFor(logPath), frames, names, forms, options);
     }
     QByteArray read(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     QTemporaryDir dir;
-    FakeWindowOps ops;
-    Module1 m;
+    QStringList names;
+    QString logPath;
+    ValueTable frames;
+    std::vector<std::pair<qint64, qint64>> progress;
+    bool keepWriting = true;
 };
 
 TEST_F(WriteCsvTest, HeaderAndOneLineAFrame) {
     addFrame(1254730530, 4.12, -0.625);
     addFrame(1254700800, 0.004);
-    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale(QLocale::German, QLocale::Germany)));
+    const WriteResult r = write(TextForms(QLocale(QLocale::German, QLocale::Germany)));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.path, dir.filePath("pass.csv"));
     const QList<QByteArray> lines = read(r.path).split('\n');
@@ -78,7 +93,7 @@ TEST_F(WriteCsvTest, HeaderAndOneLineAFrame) {
 }
 
 TEST_F(WriteCsvTest, NoFramesGivesTheHeaderOnly) {
-    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()));
+    const WriteResult r = write(TextForms(QLocale::c()));
     ASSERT_TRUE(r.ok);
     const QByteArray csv = read(r.path);
     EXPECT_TRUE(csv.startsWith("Time;Ch0;"));
@@ -86,8 +101,8 @@ TEST_F(WriteCsvTest, NoFramesGivesTheHeaderOnly) {
 }
 
 TEST_F(WriteCsvTest, NamesWrittenAsTheyStandInUtf8) {
-    ops.names[3] = QStringLiteral("T;emp \u00b0C");
-    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()));
+    names[3] = QStringLiteral("T;emp \u00b0C");
+    const WriteResult r = write(TextForms(QLocale::c()));
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(read(r.path).contains("Ch2;T;emp \xc2\xb0"
                                       "C;Ch4;"));
@@ -95,24 +110,24 @@ TEST_F(WriteCsvTest, NamesWrittenAsTheyStandInUtf8) {
 
 TEST_F(WriteCsvTest, OverwritesAnEarlierCsv) {
     addFrame(0, 1);
-    ASSERT_TRUE(WriteCsv(m, ops, TextForms(QLocale::c())).ok);
-    m.Frames.clear();
-    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()));
+    ASSERT_TRUE(write(TextForms(QLocale::c())).ok);
+    frames.clear();
+    const WriteResult r = write(TextForms(QLocale::c()));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(read(r.path).count("\r\n"), 1);
 }
 
 TEST_F(WriteCsvTest, NeverOverwritesTheLogItself) {
-    m.InputPath = dir.filePath("log.csv");
-    QFile log(m.InputPath);
+    logPath = dir.filePath("log.csv");
+    QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
     log.write("\xC0 log bytes \xC0");
     log.close();
     addFrame(0, 1);
-    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()));
+    const WriteResult r = write(TextForms(QLocale::c()));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("it is the log being read")) << r.error.toStdString();
-    EXPECT_EQ(read(m.InputPath), "\xC0 log bytes \xC0");
+    EXPECT_EQ(read(logPath), "\xC0 log bytes \xC0");
 }
 
 struct FailCase {
@@ -125,12 +140,12 @@ class CsvWriteFailures : public WriteCsvTest, public ::testing::WithParamInterfa
 
 TEST_P(CsvWriteFailures, ReportedAndNothingHalfWritten) {
     const FailCase& c = GetParam();
-    m.InputPath = QDir(dir.path()).filePath(QLatin1String(c.input));
+    logPath = QDir(dir.path()).filePath(QLatin1String(c.input));
     ASSERT_TRUE(QDir(dir.path()).mkdir("taken.csv"));
     addFrame(0, 1);
-    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()));
+    const WriteResult r = write(TextForms(QLocale::c()));
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.error.startsWith("Cannot write " + CsvPathFor(m.InputPath))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.startsWith("Cannot write " + CsvPathFor(logPath))) << r.error.toStdString();
     EXPECT_TRUE(r.error.contains(QLatin1String(c.reason), Qt::CaseInsensitive)) << r.error.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0); // no temporary file left behind
 }
@@ -144,14 +159,14 @@ INSTANTIATE_TEST_SUITE_P(Targets, CsvWriteFailures,
 TEST_F(WriteCsvTest, ReadOnlyFolderLeavesThePreviousCsv) {
     if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
     addFrame(0, 1);
-    ASSERT_TRUE(WriteCsv(m, ops, TextForms(QLocale::c())).ok);
-    const QByteArray before = read(CsvPathFor(m.InputPath));
+    ASSERT_TRUE(write(TextForms(QLocale::c())).ok);
+    const QByteArray before = read(CsvPathFor(logPath));
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
     addFrame(1, 2);
-    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()));
+    const WriteResult r = write(TextForms(QLocale::c()));
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(read(CsvPathFor(m.InputPath)), before);
+    EXPECT_EQ(read(CsvPathFor(logPath)), before);
 }
 
 } // namespace
@@ -165,26 +180,26 @@ class WriteCsvProgress : public WriteCsvTest {};
 TEST_F(WriteCsvProgress, ManyBlocksStayInFileOrder) {
     for (std::uint32_t i = 0; i < 10000; ++i)
         addFrame(i * 86400u + 1, double(i));
-    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()), 0);
+    const WriteResult r = write(TextForms(QLocale::c()), 0);
     ASSERT_TRUE(r.ok);
     const QList<QByteArray> lines = read(r.path).split('\n');
     ASSERT_EQ(lines.size(), 10002);
     for (int i : {0, 2047, 2048, 9999})
         EXPECT_TRUE(lines[i + 1].contains(QByteArray(";") + QByteArray::number(i) + ".00;"));
-    EXPECT_EQ(ops.progress.back(), std::make_pair(qint64(10000), qint64(10000)));
+    EXPECT_EQ(progress.back(), std::make_pair(qint64(10000), qint64(10000)));
 }
 
 TEST_F(WriteCsvProgress, StoppedWriteLeavesThePreviousCsv) {
     addFrame(0, 1);
-    ASSERT_TRUE(WriteCsv(m, ops, TextForms(QLocale::c())).ok);
-    const QByteArray before = read(CsvPathFor(m.InputPath));
+    ASSERT_TRUE(write(TextForms(QLocale::c())).ok);
+    const QByteArray before = read(CsvPathFor(logPath));
     for (std::uint32_t i = 0; i < 5000; ++i)
         addFrame(i, 2);
-    ops.keepLoading = false;
-    const WriteResult r = WriteCsv(m, ops, TextForms(QLocale::c()), 0);
+    keepWriting = false;
+    const WriteResult r = write(TextForms(QLocale::c()), 0);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.stopped);
-    EXPECT_EQ(read(CsvPathFor(m.InputPath)), before);
+    EXPECT_EQ(read(CsvPathFor(logPath)), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pass.csv"});
 }
 

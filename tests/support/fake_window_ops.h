@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 namespace corvane::testing {
@@ -25,19 +26,17 @@ public:
             names[c] = calib[std::size_t(c)].Name;
     }
     void markRows(RowMark mark) override { marks.push_back(mark); }
-    bool letEventsRun(qint64 done, qint64 total) override {
-        progress.push_back({done, total});
+    bool letEventsRun(const LoadProgress& p) override {
+        (p.phase == LoadProgress::Reading ? progress : writing).push_back({p.done, p.total});
         return keepLoading;
     }
-    QString programFolder() const override { return folder; }
-    QString channelName(int channel) const override { return names[channel]; }
 
     std::vector<Message> messages;
     int relabels = 0;
     std::vector<RowMark> marks;
-    std::vector<std::pair<qint64, qint64>> progress;
+    std::vector<std::pair<qint64, qint64>> progress; // bytes read of all
+    std::vector<std::pair<qint64, qint64>> writing;  // frames written of all
     bool keepLoading = true;
-    QString folder;
     QString names[ShownChannels];
 };
 

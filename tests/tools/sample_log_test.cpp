@@ -1,8 +1,8 @@
 // The sample-log generator against the decoder: whatever it claims to have written, the
 // decoder must find, and the same options must give the same bytes.
 
-#include "decode_log.h"
 #include "fake_window_ops.h"
+#include "load_log.h"
 #include "sample_log.h"
 
 #include <QBuffer>
@@ -41,7 +41,7 @@ TEST_P(SampleLog, DecoderFindsWhatTheGeneratorWrote) {
 
     Module1 m;
     testing::FakeWindowOps ops;
-    const LogResult r = DecodeLogFile(m, ops, log.fileName());
+    const LoadResult r = LoadLogFile(m, ops, TextForms(QLocale::c()), {.log = log.fileName()});
     EXPECT_EQ(r.stats.stored, s.telemetryFrames);
     EXPECT_EQ(r.stats.ignored, s.otherFrames - s.garbageFrames);
     EXPECT_EQ(r.stats.dropped, s.garbageFrames + s.noiseRuns);

@@ -1,0 +1,16 @@
+#include "locale_environment.h"
+
+namespace corvane {
+
+QLocale LocaleFromEnvironment() {
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG"}) {
+        QString name = qEnvironmentVariable(variable);
+        name = name.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+        if (name.isEmpty()) continue;
+        if (name == QLatin1String("C") || name == QLatin1String("POSIX")) return QLocale::c();
+        return QLocale(name);
+    }
+    return QLocale::c();
+}
+
+} // namespace corvane

@@ -1,0 +1,121 @@
+#include "frame_display.h"
+
+#include "channel_rows.h"
+#include "colours.h"
+#include "history_chart.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+namespace corvane {
+
+namespace {
+
+// The channels whose value box shows a whole number; all others show two decimals.
+constexpr std::array WholeNumberChannels{27, 30, 31, 32, 34, 35, 38, 53, 57, 58, 60,
+                                         61, 63, 64, 71, 72, 73, 74, 75, 76, 77};
+
+constexpr bool IsWholeNumberChannel(int channel) {
+    return std::find(WholeNumberChannels.begin(), WholeNumberChannels.end(), channel) !=
+           WholeNumberChannels.end();
+}
+
+} // namespace
+
+FrameDisplay::FrameDisplay(const Module1& module, const TextForms& forms, const Controls& controls,
+                           QObject* parent)
+    : QObject(parent), module_(module), forms_(forms), controls_(controls) {
+    connect(controls_.HScroll1, &QScrollBar::valueChanged, this, &FrameDisplay::navigatorChanged);
+}
+
+void FrameDisplay::SelectChannel(int channel) {
+    if (channel < 0 || channel >= ChannelRows::Count) return;
+    for (int c = 0; c < ChannelRows::Count; ++c)
+        controls_.rows->setValueBackground(c, c == channel ? colours::Selected : colours::ValueBox);
+    ShowChannelChart(channel);
+    CheckLimits();
+}
+
+void FrameDisplay::CheckLimits() {
+    if (module_.FrameCount() == 0 || !controls_.MnuCheckLimits->isChecked()) return;
+    for (int c = 0; c < ChannelRows::Count; ++c) {
+        // The value as the box shows it, so that what is painted green is what the user sees.
+        double value = 0;
+        const bool isNumber = forms_.readBack(controls_.rows->valueText(c), &value);
+        const CalibRecord& calib = module_.Calib[std::size_t(c)];
+        const bool within = isNumber && calib.LowLimit <= value && value <= calib.HighLimit;
+        controls_.rows->setValueBackground(c, within ? colours::Within : colours::Outside);
+    }
+}
+
+void FrameDisplay::checkLimitsClicked(bool checked) {
+    if (checked)
+        CheckLimits();
+    else
+        SelectChannel(0); // the radio buttons stay as they are
+}
+
+void FrameDisplay::ShowChannelChart(int channel) {
+    if (channel < 0 || channel >= ChannelSlots) return;
+    const CalibRecord& calib = module_.Calib[std::size_t(channel)];
+    controls_.Frame1->setTitle(calib.Name + QStringLiteral("  [ ") + calib.Unit + QStringLiteral(" ]"));
+    controls_.chart->show(module_.Frames, channel);
+}
+
+void FrameDisplay::ShowFrame(int frame) {
+    if (frame < 1 || std::size_t(frame) > module_.FrameCount()) return;
+    const auto n = std::size_t(frame);
+    controls_.Text5->setText(forms_.satelliteTime(module_.Frames.time(n)));
+    double values[ShownChannels];
+    module_.Frames.values(n, values);
+    for (int c = 0; c < ChannelRows::Count; ++c)
+        controls_.rows->setValueText(c, IsWholeNumberChannel(c) ? forms_.wholeNumber(values[c])
+                                                                : forms_.twoDecimals(values[c]));
+    CheckLimits();
+}
+
+void FrameDisplay::showNewLog() {
+    const int count = int(std::min<std::size_t>(module_.FrameCount(), INT_MAX));
+    QScrollBar* navigator = controls_.HScroll1;
+    {
+        const QSignalBlocker quiet(navigator); // frame 1 is shown once, below
+        navigator->setRange(count > 0 ? 1 : 0, count);
+        navigator->setValue(count > 0 ? 1 : 0);
+    }
+    navigator->setEnabled(count > 0);
+    controls_.Text2->setText(counterText(navigator->value()));
+    if (count == 0) controls_.Text5->clear();
+    controls_.rows->checkRadio(0);
+    SelectChannel(0);
+    if (count > 0) ShowFrame(1);
+}
+
+void FrameDisplay::showAgain() {
+    const int frame = controls_.HScroll1->value();
+    if (frame > 0 && std::size_t(frame) <= module_.FrameCount()) ShowFrame(frame);
+}
+
+void FrameDisplay::setInteractive(bool interactive) {
+    interactive_ = interactive;
+    controls_.rows->setRadiosEnabled(interactive);
+    controls_.HScroll1->setEnabled(interactive && module_.FrameCount() > 0);
+}
+
+QString FrameDisplay::counterText(int frame) const {
+    return QStringLiteral("#%1 / %2").arg(frame).arg(module_.FrameCount());
+}
+
+void FrameDisplay::navigatorChanged(int value) {
+    if (!interactive_) return;
+    controls_.Text2->setText(counterText(value));
+    if (value > 0) ShowFrame(value);
+}
+
+} // namespace corvane
