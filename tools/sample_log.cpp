@@ -365,11 +365,6 @@ private:
 
 // ---- Other stations -----------------------------------------------------------------------
 
-struct Station {
-    const char* call;
-    int ssid;
-};
-
 // Made-up call signs: no station is ever given a four-letter suffix.
 constexpr Station Sources[] = {{"N0CALL", 0}, {"N1CALL", 7}, {"N2CALL", 9}, {"N0TEST", 1},
                                {"N0DEMO", 5}, {"N9NONE", 0}, {"N3CALL", 10}};
@@ -382,17 +377,6 @@ constexpr const char* Words[] = {"73",   "QSL",    "via",    "sat",        "port
 
 template <typename T, std::size_t N> const T& Pick(const T (&items)[N], Rng& rng) {
     return items[rng.below(int(N))];
-}
-
-QByteArray UiFrame(const Station& dest, const Station& src, const Station* digi, const QByteArray& info) {
-    QByteArray f;
-    f.append(char(KissDataType));
-    f.append(Ax25Address(dest.call, dest.ssid, false));
-    f.append(Ax25Address(src.call, src.ssid, digi == nullptr));
-    if (digi) f.append(Ax25Address(digi->call, digi->ssid, true));
-    f.append(UiControl).append(NoLayer3);
-    f.append(info);
-    return f;
 }
 
 // "4903.50N" style: degrees, minutes and hundredths, then the hemisphere.
@@ -455,7 +439,7 @@ QByteArray StationPacket(Rng& rng) {
     const Station& dest = Pick(Destinations, rng);
     const Station& src = Pick(Sources, rng);
     const Station* digi = rng.oneIn(3) ? &Pick(Digipeaters, rng) : nullptr;
-    return UiFrame(dest, src, digi, StationInfo(rng));
+    return UiFrame(dest, src, StationInfo(rng), KissDataType, digi);
 }
 
 // The satellite's own text beacon: right source, wrong destination.
@@ -464,7 +448,7 @@ QByteArray SatelliteBeacon(const Satellite& sat) {
     info.append(QByteArray::number(sat.reading(ModeChannel)));
     info.append(" uptime ").append(QByteArray::number(sat.reading(UptimeChannel))).append(" min frame ");
     info.append(QByteArray::number(sat.reading(FrameCountChannel)));
-    return UiFrame({"BEACON", 0}, {"PACB", 1}, nullptr, info);
+    return UiFrame({"BEACON", 0}, {"PACB", 1}, info);
 }
 
 QByteArray Garbage(Rng& rng) {
@@ -535,19 +519,28 @@ QByteArray Ax25Address(const char* call, int ssid, bool last) {
     return field;
 }
 
+QByteArray UiFrame(const Station& dest, const Station& src, const QByteArray& info, std::uint8_t kissType,
+                   const Station* digi) {
+    QByteArray f;
+    f.reserve(17 + info.size());
+    f.append(char(kissType));
+    f.append(Ax25Address(dest.call, dest.ssid, false));
+    f.append(Ax25Address(src.call, src.ssid, digi == nullptr));
+    if (digi) f.append(Ax25Address(digi->call, digi->ssid, true));
+    f.append(UiControl).append(NoLayer3);
+    f.append(info);
+    return f;
+}
+
 QByteArray TelemetryFrame(std::uint32_t time, const std::vector<std::pair<int, int>>& channelRaw,
                           std::uint8_t kissType) {
-    QByteArray f;
-    f.reserve(21 + 3 * qsizetype(channelRaw.size()));
-    f.append(char(kissType));
-    f.append(Ax25Address("TLMI", 1, false));
-    f.append(Ax25Address("PACB", 1, true));
-    f.append(UiControl).append(NoLayer3);
+    QByteArray info;
+    info.reserve(4 + 3 * qsizetype(channelRaw.size()));
     for (int shift = 0; shift < 32; shift += 8)
-        f.append(char(time >> shift & 0xFF));
+        info.append(char(time >> shift & 0xFF));
     for (const auto& [channel, raw] : channelRaw)
-        f.append(char(channel & 0xFF)).append(char(raw & 0xFF)).append(char(raw >> 8 & 0xFF));
-    return f;
+        info.append(char(channel & 0xFF)).append(char(raw & 0xFF)).append(char(raw >> 8 & 0xFF));
+    return UiFrame({"TLMI", 1}, {"PACB", 1}, info, kissType);
 }
 
 QByteArray KissFrame(const QByteArray& frameBytes) {

@@ -48,6 +48,17 @@ Summary WriteSampleLog(QIODevice& out, const Options& options);
 // One frame as KISS sends it: FEND, the frame bytes with FEND and FESC escaped, FEND.
 QByteArray KissFrame(const QByteArray& frameBytes);
 
+// A station's call sign and SSID.
+struct Station {
+    const char* call;
+    int ssid;
+};
+
+// The unescaped bytes of an AX.25 UI frame as KISS carries it: the KISS type byte, the
+// destination and source addresses (and a digipeater's), UI control and PID, then info.
+QByteArray UiFrame(const Station& dest, const Station& src, const QByteArray& info,
+                   std::uint8_t kissType = KissDataType, const Station* digi = nullptr);
+
 // The unescaped bytes of a telemetry frame: KISS type byte, TLMI-1 and PACB-1 addresses,
 // UI control and PID, the time stamp (least significant byte first), then one triple
 // (channel, raw low byte, raw high byte) per pair, in the order given.

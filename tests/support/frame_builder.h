@@ -1,20 +1,20 @@
 #pragma once
 
+// Test shorthands over the sample-log generator's frame builder: frames as the KISS reader
+// hands them over (closing FEND included), and the KISS framing of such a frame.
+
+#include "sample_log.h"
+
 #include <QByteArray>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace corvane::testing {
 
 inline QByteArray Address(const char* call, int ssid) {
-    QByteArray field;
-    for (int i = 0; i < 6; ++i) {
-        const char c = i < int(qstrlen(call)) ? call[i] : ' ';
-        field.append(char(std::uint8_t(c) << 1));
-    }
-    field.append(char(0x60 | (ssid << 1)));
-    return field;
+    return samplelog::Ax25Address(call, ssid, false);
 }
 
 struct Triple {
@@ -23,20 +23,15 @@ struct Triple {
 };
 
 // The bytes of a frame as the KISS reader hands them over, closing FEND included.
-inline QByteArray Frame(std::vector<Triple> triples, std::uint32_t time = 0x4AC9AB22u, int type = 0,
+inline QByteArray Frame(const std::vector<Triple>& triples, std::uint32_t time = 0x4AC9AB22u, int type = 0,
                         const char* dest = "TLMI", int destSsid = 1, const char* src = "PACB",
                         int srcSsid = 1) {
-    QByteArray f;
-    f.append(char(type));
-    f += Address(dest, destSsid);
-    f += Address(src, srcSsid);
-    f.append(char(0x03)).append(char(0xF0));
+    QByteArray info;
     for (int i = 0; i < 4; ++i)
-        f.append(char(time >> (8 * i)));
+        info.append(char(time >> (8 * i)));
     for (const Triple& t : triples)
-        f.append(char(t.channel)).append(char(t.raw & 0xFF)).append(char(t.raw >> 8));
-    f.append(char(0xC0));
-    return f;
+        info.append(char(t.channel)).append(char(t.raw & 0xFF)).append(char(t.raw >> 8));
+    return samplelog::UiFrame({dest, destSsid}, {src, srcSsid}, info, std::uint8_t(type)) + char(0xC0);
 }
 
 // The frame grown to length by bytes before its closing FEND.
@@ -46,7 +41,7 @@ inline QByteArray Padded(QByteArray frame, int length) {
 }
 
 // A frame of n triples: channel i with raw 100 + i, unless given.
-inline std::vector<Triple> Triples(int n, std::vector<Triple> overrides = {}) {
+inline std::vector<Triple> Triples(int n, const std::vector<Triple>& overrides = {}) {
     std::vector<Triple> t;
     for (int i = 0; i < n; ++i)
         t.push_back({i, 100 + i});
@@ -55,21 +50,9 @@ inline std::vector<Triple> Triples(int n, std::vector<Triple> overrides = {}) {
     return t;
 }
 
-// KISS framing: FEND, the bytes with FEND and FESC escaped, FEND. frame ends with its own
-// closing FEND (as the reader hands frames over), which is not escaped.
+// KISS framing of a frame that ends with its closing FEND, as the reader hands frames over.
 inline QByteArray Kiss(const QByteArray& frame) {
-    QByteArray out(1, char(0xC0));
-    for (qsizetype i = 0; i + 1 < frame.size(); ++i) {
-        const auto b = std::uint8_t(frame[i]);
-        if (b == 0xC0)
-            out.append("\xDB\xDC", 2);
-        else if (b == 0xDB)
-            out.append("\xDB\xDD", 2);
-        else
-            out.append(char(b));
-    }
-    out.append(char(0xC0));
-    return out;
+    return samplelog::KissFrame(frame.chopped(1));
 }
 
 } // namespace corvane::testing
