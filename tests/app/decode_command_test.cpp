@@ -51,7 +51,7 @@ TEST_P(DecodeCommand, WritesTheExpectedCsv) {
 
     QFile csv(dir.filePath("pass.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(SameLines(TestData(GetParam().expected), csv.readAll()));
+    EXPECT_TRUE(MatchesGolden(GetParam().expected, csv.readAll()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, DecodeCommand,

@@ -1,5 +1,6 @@
 #include "batch_decoder.h"
 #include "csv_writer.h"
+#include "files.h"
 #include "frame_builder.h"
 
 #include <QDir>
@@ -24,15 +25,9 @@ protected:
         write("CorvaneCoef.csv", calibration + "NOTES\r\n");
     }
     QString write(const char* name, const QByteArray& bytes) {
-        QFile f(dir.filePath(QLatin1String(name)));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
+        return WriteFile(dir.filePath(QLatin1String(name)), bytes);
     }
-    QByteArray read(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    QByteArray read(const QString& path) { return ReadFile(path); }
     int run(QStringList args) {
         out.clear();
         err.clear();

@@ -62,10 +62,7 @@ protected:
         };
         return WriteCsv(CsvPathFor(logPath), frames, names, forms, options);
     }
-    QByteArray read(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    QByteArray read(const QString& path) { return ReadFile(path); }
     QTemporaryDir dir;
     QStringList names;
     QString logPath;

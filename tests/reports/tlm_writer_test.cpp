@@ -48,7 +48,7 @@ TEST_F(TlmWriterTest, KnownFrameMatchesTheGoldenReport) {
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.path, dir.filePath("pass.tlm"));
     EXPECT_EQ(TlmStatus(r), dir.filePath("pass.tlm") + " written");
-    EXPECT_TRUE(SameLines(TestData("frame.tlm"), read(r.path)));
+    EXPECT_TRUE(MatchesGolden("frame.tlm", read(r.path)));
 }
 
 TEST_F(TlmWriterTest, ChannelLineOfShortTextsIsFixedWidth) {

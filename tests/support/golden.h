@@ -9,9 +9,13 @@
 
 namespace corvane::testing {
 
+inline QString TestDataPath(const char* name) {
+    return QStringLiteral(CORVANE_TEST_DATA "/") + QLatin1String(name);
+}
+
 // A committed fixture from tests/data.
 inline QByteArray TestData(const char* name) {
-    QFile f(QStringLiteral(CORVANE_TEST_DATA "/") + QLatin1String(name));
+    QFile f(TestDataPath(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << "missing fixture " << name;
     return f.readAll();
 }
@@ -29,6 +33,18 @@ inline ::testing::AssertionResult SameLines(const QByteArray& expected, const QB
                    << "\n  actual:   " << al.toStdString();
     }
     return ::testing::AssertionFailure() << "outputs differ";
+}
+
+// The output against the golden file tests/data/name. With CORVANE_UPDATE_GOLDEN=1 in the
+// environment the golden file is written from the output instead (scripts/regenerate-test-data).
+inline ::testing::AssertionResult MatchesGolden(const char* name, const QByteArray& actual) {
+    if (qEnvironmentVariableIntValue("CORVANE_UPDATE_GOLDEN") == 1) {
+        QFile f(TestDataPath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(actual) != actual.size())
+            return ::testing::AssertionFailure() << "cannot write " << name;
+        return ::testing::AssertionSuccess();
+    }
+    return SameLines(TestData(name), actual);
 }
 
 } // namespace corvane::testing

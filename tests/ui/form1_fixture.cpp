@@ -66,11 +66,7 @@ void Form1Test::writeCalibration(const std::array<CalibRow, 78>& rows) {
 }
 
 QString Form1Test::writeFile(const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    EXPECT_EQ(file.write(bytes), bytes.size());
-    return path;
+    return WriteFile(dir.filePath(name), bytes);
 }
 
 void Form1Test::open(const QString& path) {

@@ -5,6 +5,7 @@
 
 #include "file_dialog.h"
 #include "form1.h"
+#include "files.h"
 #include "frame_builder.h"
 #include "message_box.h"
 

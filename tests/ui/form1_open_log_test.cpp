@@ -19,11 +19,6 @@ namespace {
 const QColor White(255, 255, 255);
 const QColor Selected(255, 255, 192);
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST_F(Form1Test, OpenedLogShowsItsFirstFrameWithChannelZeroSelected) {
     const QString log = writeFile(QStringLiteral("pass.kss"), TestLog(10));
     open(log);
@@ -171,7 +166,7 @@ TEST_F(Form1Test, LogWithoutTelemetryShowsNoFrame) {
     EXPECT_TRUE(chartPoints().isEmpty());
     EXPECT_TRUE(text(QStringLiteral("Text4")).contains(QStringLiteral("no telemetry frame")));
     // The CSV holds the header alone.
-    const QByteArray csv = ReadAll(dir.filePath(QStringLiteral("quiet.csv")));
+    const QByteArray csv = ReadFile(dir.filePath(QStringLiteral("quiet.csv")));
     EXPECT_TRUE(csv.startsWith("Time;Chan 0;"));
     EXPECT_EQ(csv.count("\r\n"), 1);
 }
@@ -182,7 +177,7 @@ TEST_F(Form1Test, CsvThatCannotBeWrittenIsReported) {
     open(log);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_FALSE(messages.shown[0].text.isEmpty());
-    EXPECT_EQ(ReadAll(log), bytes);
+    EXPECT_EQ(ReadFile(log), bytes);
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
     EXPECT_TRUE(text(QStringLiteral("Text4")).startsWith(log));
     EXPECT_TRUE(text(QStringLiteral("Text4")).contains(QStringLiteral("not written")));
@@ -201,7 +196,7 @@ TEST_F(Form1Test, WindowWritesTheSameCsvAsTheBatchDecoder) {
     open(log);
     ASSERT_TRUE(messages.shown.empty());
     const QString csv = dir.filePath(QStringLiteral("pass.csv"));
-    const QByteArray fromWindow = ReadAll(csv);
+    const QByteArray fromWindow = ReadFile(csv);
     ASSERT_FALSE(fromWindow.isEmpty());
     ASSERT_TRUE(QFile::remove(csv));
 
@@ -211,7 +206,7 @@ TEST_F(Form1Test, WindowWritesTheSameCsvAsTheBatchDecoder) {
                  QStringLiteral("--locale"), QStringLiteral("en_US"), log});
     ASSERT_TRUE(batch.waitForFinished(60000));
     ASSERT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
-    EXPECT_TRUE(ReadAll(csv) == fromWindow);
+    EXPECT_TRUE(ReadFile(csv) == fromWindow);
 }
 
 } // namespace

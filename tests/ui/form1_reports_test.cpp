@@ -11,11 +11,6 @@
 namespace corvane::testing {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 TEST_F(Form1Test, ReportWithoutALogSaysNoInputFile) {
     action(QStringLiteral("WriteTLMFile"))->trigger();
     EXPECT_EQ(text(QStringLiteral("Text4")), QStringLiteral("no input file"));
@@ -32,17 +27,11 @@ TEST_F(Form1Test, ReportCopiesTheFrameOnScreenAsShown) {
     action(QStringLiteral("WriteTLMFile"))->trigger();
     const QString report = dir.filePath(QStringLiteral("pass.tlm"));
     EXPECT_EQ(text(QStringLiteral("Text4")), report + QStringLiteral(" written"));
-    const QList<QByteArray> lines = ReadAll(report).split('\n');
+    const QList<QByteArray> lines = ReadFile(report).split('\n');
     ASSERT_EQ(lines.size(), 25);
     EXPECT_EQ(lines[2], "Satellite Time: edited by hand\r");
     // Channel 0 of frame 3 reads (1000 + 21) / 1000, channel 1 reads 101 / 2.
-    const QByteArray expected =
-        (PadRight(QStringLiteral("Chan 0"), 16) + PadRight(value(0), 8) + PadRight(QStringLiteral("U0"), 8) +
-         QStringLiteral(" |  ") + PadRight(QStringLiteral("Chan 1"), 16) + PadRight(value(1), 8) +
-         PadRight(QStringLiteral("U1"), 8) + QStringLiteral("\r"))
-            .toUtf8();
-    EXPECT_EQ(lines[4], expected);
-    EXPECT_TRUE(lines[4].contains("1.02    U0"));
+    EXPECT_EQ(lines[4], "Chan 0          1.02    U0       |  Chan 1          50.50   U1      \r");
     EXPECT_TRUE(lines[23].startsWith("Chan 38"));
 }
 
@@ -53,7 +42,7 @@ TEST_F(Form1Test, ReportNeverOverwritesTheLogItself) {
     action(QStringLiteral("WriteTLMFile"))->trigger();
     EXPECT_EQ(text(QStringLiteral("Text4")),
               QStringLiteral("Cannot write %1: it is the log being read").arg(log));
-    EXPECT_EQ(ReadAll(log), TestLog(2));
+    EXPECT_EQ(ReadFile(log), TestLog(2));
 }
 
 TEST_F(Form1Test, ReportGoesBesideTheLogShownAfterAnUnreadableOne) {
