@@ -32,8 +32,10 @@ void* MapAligned(std::size_t bytes) {
     const std::uintptr_t aligned = (start + HugePage - 1) & ~(HugePage - 1);
     if (aligned > start) munmap(raw, aligned - start);
     const std::uintptr_t end = start + padded;
+    // NOLINTBEGIN(performance-no-int-to-ptr): page addresses are computed as integers
     if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - aligned - bytes);
     return reinterpret_cast<void*>(aligned);
+    // NOLINTEND(performance-no-int-to-ptr)
 }
 #endif
 } // namespace

@@ -43,6 +43,7 @@ inline QByteArray Padded(QByteArray frame, int length) {
 // A frame of n triples: channel i with raw 100 + i, unless given.
 inline std::vector<Triple> Triples(int n, const std::vector<Triple>& overrides = {}) {
     std::vector<Triple> t;
+    t.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i)
         t.push_back({i, 100 + i});
     for (const Triple& o : overrides)

@@ -4,8 +4,8 @@
 // finds its controls by name and writes the calibration file and logs it reads.
 
 #include "file_dialog.h"
-#include "form1.h"
 #include "files.h"
+#include "form1.h"
 #include "frame_builder.h"
 #include "message_box.h"
 
