@@ -10,7 +10,9 @@
 // faster than real time; the end of its input ends it, and its clients then see the connection
 // close. Its KISS port listens on all IPv4 addresses, not on IPv6.
 //
-// Every wait runs the event loop, so a client on the test's own thread keeps working.
+// Every wait runs the event loop, so a client on the test's own thread keeps working. The TNC's
+// output is read on the event loop too: a test that blocks elsewhere while the TNC decodes (in
+// QProcess::waitForFinished on another program, say) stalls it once its output pipe is full.
 
 #include <QByteArray>
 #include <QProcess>
