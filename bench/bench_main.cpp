@@ -40,9 +40,8 @@ QStringList ChannelNames(const CalibTable& calib) {
 LogStats ReadIntoStore(Module1& m, WindowOps& ops, const QString& path) {
     LogFileSource source(path);
     if (source.open()) qFatal("cannot read %s", qPrintable(path));
-    FrameStore store;
-    const Calibrator calibrator(m.Calib);
-    FrameRoad road(store, calibrator, m.Reader, m.Mark, ops);
+    FrameStore store{Calibrator(m.Calib)};
+    FrameRoad road(store, m.Reader, m.Mark, ops);
     std::vector<std::uint8_t> block(256 * 1024);
     road.start();
     for (qint64 n; (n = source.read(block.data(), qint64(block.size()))) > 0;)
@@ -100,9 +99,34 @@ void BM_DecodeLog(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * size);
     state.counters["frames"] = double(m.FrameCount());
-    state.counters["bytes_per_frame_stored"] = double(sizeof(FrameRecord));
+    state.counters["bytes_per_frame_stored"] = double(m.Frames.bytes()) / double(m.FrameCount());
 }
 BENCHMARK(BM_DecodeLog)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the store holds for a million frames of one kind: bytes per frame, chunks included.
+void BM_StoreBytesPerFrame(benchmark::State& state) {
+    const auto kind = FrameKind(state.range(0));
+    constexpr std::size_t Frames = 1000000;
+    double bytesPerFrame = 0;
+    for (auto _ : state) {
+        FrameStore store;
+        for (std::size_t n = 0; n < Frames; ++n) {
+            if (kind == FrameKind::Other)
+                store.appendOther(std::uint32_t(n));
+            else
+                store.appendReadings(std::uint32_t(n), kind).setReading(0, 1);
+        }
+        bytesPerFrame = double(store.bytes()) / Frames;
+    }
+    state.SetLabel(kind == FrameKind::Full ? "full" : kind == FrameKind::Short ? "short" : "other length");
+    state.counters["bytes_per_frame"] = bytesPerFrame;
+}
+BENCHMARK(BM_StoreBytesPerFrame)
+    ->Arg(int(FrameKind::Full))
+    ->Arg(int(FrameKind::Short))
+    ->Arg(int(FrameKind::Other))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_WriteCsv(benchmark::State& state) {
     static Loaded loaded;

@@ -103,9 +103,11 @@ void LoadResponsiveness(const QString& log) {
 }
 
 void ChartMillionFrames() {
-    FrameStore store;
+    CalibTable calib;
+    calib[5].A1 = 0.25;
+    FrameStore store{Calibrator(calib)};
     for (std::size_t r = 1; r <= 1000000; ++r)
-        store.append().Value[5] = double(r % 977) * 0.25;
+        store.appendReadings(std::uint32_t(r), FrameKind::Full).setReading(5, std::uint16_t(r % 977));
     QWidget parent;
     parent.resize(800, 300);
     HistoryChart chart(&parent, QRect(0, 0, 777, 273));

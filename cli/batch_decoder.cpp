@@ -85,6 +85,7 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     const TextForms forms(locale);
     LoadRequest request;
     request.channelNames = ChannelNames(m.Calib);
+    request.keepFrames = false; // one pass from the log to the CSV, in bounded memory
     int status = Success;
     for (const QString& log : logs) {
         m.InputPath = log;

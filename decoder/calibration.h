@@ -40,6 +40,23 @@ struct CalibRecord {
 
 using CalibTable = std::array<CalibRecord, ChannelSlots>;
 
+// The six coefficients of every channel, packed for computing values: the coefficients a
+// store's frames were decoded with.
+class Calibrator {
+public:
+    Calibrator() = default; // every channel reads 0
+    explicit Calibrator(const CalibTable& calib) {
+        for (std::size_t c = 0; c < coefficients_.size(); ++c)
+            coefficients_[c] = calib[c].coefficients();
+    }
+    double value(int channel, double raw) const {
+        return EvaluatePolynomial(coefficients_[std::size_t(channel)], raw);
+    }
+
+private:
+    std::array<Coefficients, ChannelSlots> coefficients_{};
+};
+
 // A failed load: a stable number and a description that names the line and the problem.
 struct CalibError {
     enum Number {

@@ -39,27 +39,21 @@ bool IsTelemetry(const std::uint8_t* buf) {
            AddressIs(buf + SourcePos, "PACB", 1);
 }
 
-void StoreTriples(const std::uint8_t* buf, int count, bool maskSensorLimits, const Calibrator& calibrator,
-                  FrameRecord& record) {
+void StoreTriples(const std::uint8_t* buf, int count, bool maskSensorLimits, FrameReadings& readings) {
     const std::uint8_t* t = buf + TriplePos;
     for (int i = 0; i < count; ++i, t += 3) {
         const int channel = t[0];
-        if (channel >= ChannelSlots) continue; // no slot for it
+        if (channel >= ShownChannels) continue; // no row, no column: nothing reads it
         const int raw = 256 * t[2] + t[1];
         // Channels 1 and 2 read 0 or 4095 when their sensor is off or saturated.
         if (maskSensorLimits && (channel == 1 || channel == 2) && (raw == 0 || raw == 4095))
-            record.Value[channel] = 0;
+            readings.setZero(channel);
         else
-            record.Value[channel] = calibrator.value(channel, double(raw));
+            readings.setReading(channel, std::uint16_t(raw));
     }
 }
 
 } // namespace
-
-Calibrator::Calibrator(const CalibTable& calib) {
-    for (std::size_t c = 0; c < coefficients_.size(); ++c)
-        coefficients_[c] = calib[c].coefficients();
-}
 
 QString DecodeAddress(const std::uint8_t* field) {
     char chars[6];
@@ -70,22 +64,23 @@ QString DecodeAddress(const std::uint8_t* field) {
     return text;
 }
 
-FrameVerdict DecodeFrame(const std::uint8_t* buf, int frameLen, const Calibrator& calibrator,
-                         FrameStore& store, std::optional<RowMark>* mark) {
+FrameVerdict DecodeFrame(const std::uint8_t* buf, int frameLen, FrameStore& store,
+                         std::optional<RowMark>* mark) {
     constexpr int AddressesEnd = SourcePos + AddressFieldBytes; // type byte and both addresses
     if (frameLen <= AddressesEnd) return FrameVerdict::Malformed;
     if (!IsTelemetry(buf)) return FrameVerdict::Ignored;
     if (frameLen < MinTelemetryFrameLen) return FrameVerdict::Malformed; // no room for its time
 
-    FrameRecord& record = store.append();
-    record.Time = std::uint32_t(buf[TimePos]) | std::uint32_t(buf[TimePos + 1]) << 8 |
-                  std::uint32_t(buf[TimePos + 2]) << 16 | std::uint32_t(buf[TimePos + 3]) << 24;
+    const std::uint32_t time = std::uint32_t(buf[TimePos]) | std::uint32_t(buf[TimePos + 1]) << 8 |
+                               std::uint32_t(buf[TimePos + 2]) << 16 | std::uint32_t(buf[TimePos + 3]) << 24;
     if (frameLen == ShortFrameLen) {
         *mark = RowMark::Short;
-        StoreTriples(buf, 55, false, calibrator, record);
+        StoreTriples(buf, 55, false, store.appendReadings(time, FrameKind::Short));
     } else if (frameLen == FullFrameLen) {
         *mark = RowMark::Full;
-        StoreTriples(buf, 78, true, calibrator, record);
+        StoreTriples(buf, 78, true, store.appendReadings(time, FrameKind::Full));
+    } else {
+        store.appendOther(time);
     }
     return FrameVerdict::Stored;
 }

@@ -23,27 +23,15 @@ constexpr std::uint8_t ShiftRightBits(std::uint8_t b, int n) {
     return std::uint8_t(b >> n);
 }
 
-// The six coefficients of every channel, packed for the decoding loop.
-class Calibrator {
-public:
-    explicit Calibrator(const CalibTable& calib);
-    double value(int channel, double raw) const {
-        return EvaluatePolynomial(coefficients_[std::size_t(channel)], raw);
-    }
-
-private:
-    std::array<Coefficients, ChannelSlots> coefficients_{};
-};
-
 // An AX.25 address field (six shifted characters and an SSID byte) as text: "TLMI-1".
 QString DecodeAddress(const std::uint8_t* field);
 
 enum class FrameVerdict { Stored, Ignored, Malformed };
 
 // Decodes one complete frame: buf[0] is the KISS type byte, buf[frameLen - 1] the closing FEND.
-// A telemetry frame (type byte not 9, "TLMI-1" from "PACB-1") is calibrated and appended to
-// store; a short or full frame sets *mark.
-FrameVerdict DecodeFrame(const std::uint8_t* buf, int frameLen, const Calibrator& calibrator,
-                         FrameStore& store, std::optional<RowMark>* mark);
+// A telemetry frame (type byte not 9, "TLMI-1" from "PACB-1") is appended to store with its
+// time and readings; a short or full frame sets *mark.
+FrameVerdict DecodeFrame(const std::uint8_t* buf, int frameLen, FrameStore& store,
+                         std::optional<RowMark>* mark);
 
 } // namespace corvane

@@ -2,9 +2,9 @@
 
 namespace corvane {
 
-FrameRoad::FrameRoad(FrameStore& store, const Calibrator& calibrator, KissState& reader,
-                     std::optional<RowMark>& mark, WindowOps& ops, FrameObserver* observer)
-    : store_(store), calibrator_(calibrator), reader_(reader), mark_(mark), ops_(ops), observer_(observer) {}
+FrameRoad::FrameRoad(FrameStore& store, KissState& reader, std::optional<RowMark>& mark, WindowOps& ops,
+                     FrameObserver* observer)
+    : store_(store), reader_(reader), mark_(mark), ops_(ops), observer_(observer) {}
 
 void FrameRoad::start() {
     reader_.reset();
@@ -21,7 +21,7 @@ void FrameRoad::finish() {
 void FrameRoad::frame(const std::uint8_t* buf, int frameLen) {
     if (observer_) observer_->frameReceived(buf, frameLen);
     const std::optional<RowMark> before = mark_;
-    switch (DecodeFrame(buf, frameLen, calibrator_, store_, &mark_)) {
+    switch (DecodeFrame(buf, frameLen, store_, &mark_)) {
     case FrameVerdict::Stored:
         ++stats_.stored;
         if (observer_) observer_->frameStored(store_.count());

@@ -34,8 +34,9 @@ public:
 // connection feeds it whatever arrives.
 class FrameRoad final : private FrameSink {
 public:
-    FrameRoad(FrameStore& store, const Calibrator& calibrator, KissState& reader,
-              std::optional<RowMark>& mark, WindowOps& ops, FrameObserver* observer = nullptr);
+    // Frames go into store, which carries the coefficients they are calibrated with.
+    FrameRoad(FrameStore& store, KissState& reader, std::optional<RowMark>& mark, WindowOps& ops,
+              FrameObserver* observer = nullptr);
 
     // A new stream begins.
     void start();
@@ -51,7 +52,6 @@ private:
     void dropped() override { ++stats_.dropped; }
 
     FrameStore& store_;
-    const Calibrator& calibrator_;
     KissReader reader_;
     std::optional<RowMark>& mark_;
     WindowOps& ops_;

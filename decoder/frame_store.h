@@ -3,61 +3,112 @@
 #include "calibration.h"
 #include "frame_table.h"
 
-#include <algorithm>
+#include <QtGlobal>
+
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace corvane {
 
-// One decoded telemetry frame: its time stamp and a calibrated value per channel slot
-// (0 for a channel the frame does not carry).
-struct FrameRecord {
-    std::uint32_t Time = 0;
-    double Value[ChannelSlots] = {};
+// How long a telemetry frame was: the two lengths that carry channel triples, or any other.
+enum class FrameKind : std::uint8_t { Other, Short, Full };
+
+// What a short or full frame carried for the shown channels 0 to 77: each channel's raw
+// reading, or that it reads 0 (the frame did not carry it, or a full frame's sensor limit).
+struct FrameReadings {
+    std::array<std::uint16_t, ShownChannels> raw{};
+    std::array<std::uint8_t, (ShownChannels + 7) / 8> calibrated{}; // bit c: raw[c] is calibrated
+    FrameKind kind = FrameKind::Other;
+
+    bool isCalibrated(int c) const { return calibrated[std::size_t(c) / 8] >> (c % 8) & 1; }
+    void setReading(int c, std::uint16_t reading) {
+        raw[std::size_t(c)] = reading;
+        calibrated[std::size_t(c) / 8] |= std::uint8_t(1u << (c % 8));
+    }
+    void setZero(int c) {
+        raw[std::size_t(c)] = 0;
+        calibrated[std::size_t(c) / 8] &= std::uint8_t(~(1u << (c % 8)));
+    }
 };
 
-// Every telemetry frame of a log, numbered 1 to count(). Records live in fixed-size chunks,
-// so growing the store never moves or copies the frames already stored.
+static_assert(sizeof(FrameReadings) == 168);
+
+// Every telemetry frame of a log, numbered 1 to count(). It keeps what each frame carried (its
+// time, its kind and its raw readings) and the coefficients the frames were decoded with, and
+// computes a value when it is read: the calibration polynomial of the channel at the raw
+// reading, exactly as decoding once did, so a later edit of the calibration file does not
+// change a loaded log. A frame of another length costs 8 bytes, a short or full frame 8 + 168.
+// Frames live in fixed-size chunks, so growing the store never moves the frames already stored.
 class FrameStore final : public FrameTable {
 public:
-    // Four 2 MB huge pages a chunk.
-    static constexpr std::size_t DefaultChunkFrames = (std::size_t(8) << 20) / sizeof(FrameRecord);
+    explicit FrameStore(const Calibrator& calibrator = Calibrator()) : calibrator_(calibrator) {}
 
-    explicit FrameStore(std::size_t chunkFrames = DefaultChunkFrames) : chunkFrames_(chunkFrames) {}
+    std::size_t count() const override { return frames_.size(); }
+    std::uint32_t time(std::size_t n) const override { return frames_[n - 1].time; }
+    double value(std::size_t n, int channel) const override;
+    void values(std::size_t n, double (&out)[ShownChannels]) const override;
 
-    std::size_t count() const override { return count_; }
-    std::uint32_t time(std::size_t n) const override { return frame(n).Time; }
-    double value(std::size_t n, int channel) const override { return frame(n).Value[channel]; }
+    FrameKind kind(std::size_t n) const;
+    const Calibrator& calibrator() const { return calibrator_; }
 
-    void values(std::size_t n, double (&out)[ShownChannels]) const override {
-        std::copy_n(frame(n).Value, ShownChannels, out);
-    }
+    // Appends a frame of another length: its time alone, every value 0.
+    void appendOther(std::uint32_t time);
+    // Appends a short or full frame and returns its readings, every channel reading 0.
+    FrameReadings& appendReadings(std::uint32_t time, FrameKind kind);
 
-    // Frame n, 1-based.
-    const FrameRecord& frame(std::size_t n) const { return at(n - 1); }
-    FrameRecord& frame(std::size_t n) { return at(n - 1); }
-
-    // Appends a record with every value 0 and returns it.
-    FrameRecord& append();
     void clear();
     void swap(FrameStore& other) noexcept;
 
+    // Bytes held.
+    std::size_t bytes() const;
+    // The most a store can need for a log of logBytes: every 187 bytes of log a short frame.
+    static qint64 MostBytesFor(qint64 logBytes);
+
 private:
-    const FrameRecord& at(std::size_t i) const { return chunks_[i / chunkFrames_][i % chunkFrames_]; }
-    FrameRecord& at(std::size_t i) { return chunks_[i / chunkFrames_][i % chunkFrames_]; }
+    // A vector in chunks of 2^ChunkBits elements that never moves what it holds.
+    template <class T, int ChunkBits> class Chunked {
+    public:
+        std::size_t size() const { return size_; }
+        const T& operator[](std::size_t i) const { return chunks_[i >> ChunkBits][i & Mask]; }
+        T& push() {
+            if (size_ == chunks_.size() << ChunkBits)
+                chunks_.push_back(std::make_unique_for_overwrite<T[]>(Size));
+            T& t = chunks_[size_ >> ChunkBits][size_ & Mask];
+            ++size_;
+            return t;
+        }
+        void clear() {
+            chunks_.clear();
+            size_ = 0;
+        }
+        std::size_t bytes() const { return chunks_.size() * Size * sizeof(T); }
 
-    struct ChunkDeleter {
-        std::size_t bytes = 0;
-        bool mapped = false;
-        void operator()(FrameRecord* chunk) const;
+    private:
+        static constexpr std::size_t Size = std::size_t(1) << ChunkBits;
+        static constexpr std::size_t Mask = Size - 1;
+        std::vector<std::unique_ptr<T[]>> chunks_;
+        std::size_t size_ = 0;
     };
-    using Chunk = std::unique_ptr<FrameRecord[], ChunkDeleter>;
-    Chunk allocateChunk() const;
 
-    std::size_t chunkFrames_;
-    std::vector<Chunk> chunks_;
-    std::size_t count_ = 0;
+    static constexpr int FrameChunkBits = 14;
+    static constexpr int ReadingsChunkBits = 12;
+
+    struct Entry {
+        std::uint32_t time;
+        std::uint32_t readings; // index into readings_, or NoReadings
+    };
+    static constexpr std::uint32_t NoReadings = 0xFFFFFFFF;
+
+    const FrameReadings* readingsOf(std::size_t n) const {
+        const std::uint32_t r = frames_[n - 1].readings;
+        return r == NoReadings ? nullptr : &readings_[r];
+    }
+
+    Calibrator calibrator_;
+    Chunked<Entry, FrameChunkBits> frames_;
+    Chunked<FrameReadings, ReadingsChunkBits> readings_;
 };
 
 } // namespace corvane

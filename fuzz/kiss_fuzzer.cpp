@@ -26,7 +26,7 @@ void Check(bool condition) {
 
 class CheckingSink final : public FrameSink {
 public:
-    explicit CheckingSink(const Calibrator& calibrator) : calibrator_(calibrator) {}
+    explicit CheckingSink(const Calibrator& calibrator) : store(calibrator) {}
 
     void frame(const std::uint8_t* buf, int frameLen) override {
         Check(frameLen >= 2 && frameLen <= FrameBufSize && buf[frameLen - 1] == kiss::FEND);
@@ -34,7 +34,7 @@ public:
         std::vector<std::uint8_t> own(buf, buf + frameLen); // exactly the frame: ASan guards its ends
         const std::size_t before = store.count();
         std::optional<RowMark> mark;
-        const FrameVerdict verdict = DecodeFrame(own.data(), frameLen, calibrator_, store, &mark);
+        const FrameVerdict verdict = DecodeFrame(own.data(), frameLen, store, &mark);
         if (verdict == FrameVerdict::Stored) {
             Check(store.count() == before + 1);
             Check(own[0] != 9 && DecodeAddress(own.data() + 1) == QLatin1String("TLMI-1") &&
@@ -47,11 +47,8 @@ public:
     void dropped() override { ++drops; }
 
     std::vector<std::vector<std::uint8_t>> frames;
-    FrameStore store{64}; // small chunks: a fresh store for every input stays cheap
+    FrameStore store;
     int drops = 0;
-
-private:
-    const Calibrator& calibrator_;
 };
 
 CalibTable MakeTable() {

@@ -5,59 +5,45 @@
 #include <algorithm>
 #include <deque>
 #include <future>
-#include <optional>
 #include <thread>
+#include <utility>
 
 namespace corvane {
 
 namespace {
 
-constexpr std::size_t BlockFrames = 2048; // about 1 MB of CSV
-
-// Formats blocks of lines ahead on worker threads and hands them out in file order.
-class LinePipeline {
+// Blocks of lines formatted ahead on worker threads, handed out in the order they were begun.
+class OrderedBlocks {
 public:
-    LinePipeline(const FrameTable& frames, const TextForms& forms)
-        : frames_(frames), forms_(forms), ahead_(std::max(2u, std::thread::hardware_concurrency()) + 1) {
-        fill();
+    OrderedBlocks() : ahead_(std::max(2u, std::thread::hardware_concurrency()) + 1) {}
+
+    bool full() const { return pending_.size() >= ahead_; }
+    bool empty() const { return pending_.empty(); }
+    template <class Format> void begin(Format&& format) {
+        pending_.push_back(std::async(std::launch::async, std::forward<Format>(format)));
     }
-
-    bool done() const { return pending_.empty(); }
-    std::size_t framesHanded() const { return handed_; }
-
-    // The next block of lines; waits for it if it is not formatted yet.
+    // The oldest block; waits for it if it is not formatted yet.
     std::string next() {
         std::string block = pending_.front().get();
         pending_.pop_front();
-        handed_ = std::min(handed_ + BlockFrames, frames_.count());
-        fill();
         return block;
     }
 
 private:
-    void fill() {
-        while (pending_.size() < ahead_ && launched_ < frames_.count()) {
-            const std::size_t first = launched_ + 1;
-            const std::size_t last = std::min(launched_ + BlockFrames, frames_.count());
-            launched_ = last;
-            pending_.push_back(std::async(std::launch::async, [this, first, last] {
-                const TextForms forms = forms_; // its date cache is its own
-                std::string out;
-                out.reserve((last - first + 1) * 600);
-                for (std::size_t n = first; n <= last; ++n)
-                    AppendCsvLine(out, frames_, n, forms);
-                return out;
-            }));
-        }
-    }
-
-    const FrameTable& frames_;
-    const TextForms& forms_;
     const std::size_t ahead_;
     std::deque<std::future<std::string>> pending_;
-    std::size_t launched_ = 0;
-    std::size_t handed_ = 0;
 };
+
+// Lines first to last of frames.
+std::string FormatLines(const FrameTable& frames, std::size_t first, std::size_t last,
+                        const TextForms& shared) {
+    const TextForms forms = shared; // its date cache is its own
+    std::string out;
+    out.reserve((last - first + 1) * 600);
+    for (std::size_t n = first; n <= last; ++n)
+        AppendCsvLine(out, frames, n, forms);
+    return out;
+}
 
 } // namespace
 
@@ -97,27 +83,63 @@ void AppendCsvLine(std::string& out, const FrameTable& frames, std::size_t n, co
 
 WriteResult WriteCsv(const QString& path, const FrameTable& frames, const QStringList& names,
                      const TextForms& forms, const CsvOptions& options) {
-    const auto total = qint64(frames.count());
-    const auto goOn = [&](qint64 done) { return !options.progress || options.progress(done, total); };
-    std::optional<LinePipeline> lines; // started once the target is known to be writable
+    const std::size_t count = frames.count();
+    const auto goOn = [&](std::size_t done) {
+        return !options.progress || options.progress(qint64(done), qint64(count));
+    };
+    OrderedBlocks lines;
+    std::size_t begun = 0, handed = 0;
+    bool headed = false;
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     return WriteFileSafely(
         path, options.logPath,
         [&](std::string& out) {
-            if (!lines) {
+            if (!std::exchange(headed, true)) {
                 out = CsvHeader(names);
-                lines.emplace(frames, forms);
             } else {
-                out = lines->next();
+                out = lines.next();
+                handed = std::min(handed + CsvBlockFrames, count);
+            }
+            for (; !lines.full() && begun < count; begun += CsvBlockFrames) {
+                const std::size_t last = std::min(begun + CsvBlockFrames, count);
+                lines.begin([&frames, &forms, first = begun + 1, last] {
+                    return FormatLines(frames, first, last, forms);
+                });
             }
             if (sinceEvents.elapsed() >= options.eventIntervalMs) {
-                if (!goOn(qint64(lines->framesHanded()))) return Produced::Stop;
+                if (!goOn(handed)) return Produced::Stop;
                 sinceEvents.restart();
             }
-            return lines->done() ? Produced::Done : Produced::More;
+            return lines.empty() ? Produced::Done : Produced::More;
         },
-        [&] { return goOn(total); });
+        [&] { return goOn(count); });
+}
+
+WriteResult WriteCsvStream(const QString& path, const FrameBlocks& nextBlock, const QStringList& names,
+                           const TextForms& forms, const CsvOptions& options) {
+    OrderedBlocks lines;
+    bool headed = false, lastBlock = false;
+    return WriteFileSafely(
+        path, options.logPath,
+        [&](std::string& out) {
+            if (!std::exchange(headed, true))
+                out = CsvHeader(names);
+            else if (!lines.empty())
+                out = lines.next();
+            while (!lastBlock && !lines.full()) {
+                FrameStore block;
+                const Produced produced = nextBlock(block);
+                if (produced == Produced::Stop) return Produced::Stop;
+                lastBlock = produced == Produced::Done;
+                if (block.count() > 0)
+                    lines.begin([&forms, block = std::move(block)] {
+                        return FormatLines(block, 1, block.count(), forms);
+                    });
+            }
+            return lastBlock && lines.empty() ? Produced::Done : Produced::More;
+        },
+        [&] { return !options.progress || options.progress(0, 0); });
 }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame_store.h"
 #include "frame_table.h"
 #include "report_file.h"
 #include "text_forms.h"
@@ -29,10 +30,24 @@ struct CsvOptions {
     int eventIntervalMs = DefaultEventIntervalMs;
 };
 
+// Frames a CSV is formatted in at a time: about 1 MB of lines.
+constexpr std::size_t CsvBlockFrames = 2048;
+
 // Writes the header and one line per frame to path, lines ended by CR LF, in UTF-8. Blocks of
 // lines are formatted on every core and written in file order. A stopped or failed write
 // leaves no file behind and the previous file as it was.
 WriteResult WriteCsv(const QString& path, const FrameTable& frames, const QStringList& names,
                      const TextForms& forms, const CsvOptions& options = {});
+
+// Hands a streamed CSV its frames: fills block with the next frames (the same store is never
+// handed twice) and says whether more follow (More), these were the last (Done), or the write
+// must stop (Stop).
+using FrameBlocks = std::function<Produced(FrameStore& block)>;
+
+// Writes the header and the frames of every block as they come, in one pass and in bounded
+// memory: a few blocks are formatted ahead on worker threads while the next are read. Written
+// the same way as WriteCsv, with the same bytes.
+WriteResult WriteCsvStream(const QString& path, const FrameBlocks& nextBlock, const QStringList& names,
+                           const TextForms& forms, const CsvOptions& options = {});
 
 } // namespace corvane

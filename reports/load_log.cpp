@@ -1,6 +1,7 @@
 #include "load_log.h"
 
 #include "csv_writer.h"
+#include "memory_budget.h"
 
 #include <QElapsedTimer>
 
@@ -10,7 +11,9 @@ namespace corvane {
 
 namespace {
 
-constexpr qint64 BlockSize = 256 * 1024;
+// Read blocks: large enough for full speed, small enough that a streamed block of frames
+// stays near its nominal size.
+constexpr qint64 ReadSize = 64 * 1024;
 
 LoadResult Failure(LoadResult::Status status, const QString& error) {
     LoadResult result;
@@ -23,27 +26,132 @@ LoadResult CannotRead(const QString& path, const QString& reason) {
     return Failure(LoadResult::CannotRead, QStringLiteral("Cannot read %1: %2").arg(path, reason));
 }
 
-// Feeds the whole source through the road, letting events run now and then.
-LoadResult ReadAll(ByteSource& source, FrameRoad& road, WindowOps& ops, const LoadRequest& request) {
-    LoadProgress progress{LoadProgress::Reading, request.log, 0, source.size()};
-    std::vector<std::uint8_t> block(BlockSize);
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    road.start();
-    for (;;) {
-        const qint64 n = source.read(block.data(), BlockSize);
-        if (n < 0) return CannotRead(request.log, source.errorString());
-        if (n == 0) break;
-        road.feed(block.data(), std::size_t(n));
-        progress.done += n;
-        if (sinceEvents.elapsed() >= request.eventIntervalMs) {
-            if (!ops.letEventsRun(progress)) return Failure(LoadResult::Stopped, QString());
-            sinceEvents.restart();
-        }
+qint64 Megabytes(qint64 bytes) {
+    return (bytes + (1 << 20) - 1) >> 20;
+}
+
+// Reads the source through the road, letting events run now and then.
+class Reader {
+public:
+    Reader(ByteSource& source, FrameRoad& road, WindowOps& ops, const LoadRequest& request)
+        : source_(source), road_(road), ops_(ops), request_(request),
+          block_(ReadSize), progress_{LoadProgress::Reading, request.log, 0, source.size()} {
+        sinceEvents_.start();
+        road_.start();
     }
-    road.finish();
+
+    enum Step { More, End, Failed };
+
+    // Reads and decodes the next block of the log.
+    Step step() {
+        const qint64 n = source_.read(block_.data(), ReadSize);
+        if (n < 0) {
+            failure_ = CannotRead(request_.log, source_.errorString());
+            return Failed;
+        }
+        if (n == 0) {
+            road_.finish();
+            return End;
+        }
+        road_.feed(block_.data(), std::size_t(n));
+        progress_.done += n;
+        if (sinceEvents_.elapsed() >= request_.eventIntervalMs) {
+            if (!ops_.letEventsRun(progress_)) {
+                failure_ = Failure(LoadResult::Stopped, QString());
+                return Failed;
+            }
+            sinceEvents_.restart();
+        }
+        return More;
+    }
+
+    const LoadResult& failure() const { return failure_; }
+
+private:
+    ByteSource& source_;
+    FrameRoad& road_;
+    WindowOps& ops_;
+    const LoadRequest& request_;
+    std::vector<std::uint8_t> block_;
+    LoadProgress progress_;
+    QElapsedTimer sinceEvents_;
+    LoadResult failure_;
+};
+
+CsvOptions CsvOptionsFor(WindowOps& ops, const LoadRequest& request, const QString& csvPath) {
+    CsvOptions options;
+    options.logPath = request.log;
+    options.eventIntervalMs = request.eventIntervalMs;
+    options.progress = [&ops, csvPath](qint64 done, qint64 total) {
+        return ops.letEventsRun({LoadProgress::Writing, csvPath, done, total});
+    };
+    return options;
+}
+
+// Fills the store with the whole log, then writes the CSV from it.
+LoadResult ReadThenWrite(Module1& m, WindowOps& ops, ByteSource& source, const TextForms& forms,
+                         const LoadRequest& request) {
+    const qint64 need = FrameStore::MostBytesFor(source.size());
+    const auto available = request.availableMemory ? request.availableMemory() : AvailableMemory();
+    if (available && need > *available)
+        return CannotRead(request.log,
+                          QStringLiteral("its frames could need up to %1 MB of memory, and only %2 MB "
+                                         "are free")
+                              .arg(Megabytes(need))
+                              .arg(Megabytes(*available)));
+    FrameStore store{Calibrator(m.Calib)};
+    FrameRoad road(store, m.Reader, m.Mark, ops);
+    Reader reader(source, road, ops, request);
+    try {
+        for (Reader::Step step = Reader::More; step != Reader::End;) {
+            step = reader.step();
+            if (step == Reader::Failed) return reader.failure();
+        }
+    } catch (const std::bad_alloc&) {
+        m.Reader = KissState();
+        return CannotRead(request.log,
+                          QStringLiteral("not enough memory for its %1 telemetry frames").arg(store.count()));
+    }
+    m.Frames.swap(store);
+    m.FramesLog = request.log;
+
     LoadResult result;
     result.stats = road.stats();
+    result.csvPath = CsvPathFor(request.log);
+    const WriteResult written = WriteCsv(result.csvPath, m.Frames, request.channelNames, forms,
+                                         CsvOptionsFor(ops, request, result.csvPath));
+    if (written.stopped) return Failure(LoadResult::Stopped, QString());
+    if (!written.ok) {
+        result.status = LoadResult::CannotWrite;
+        result.error = written.error;
+    }
+    return result;
+}
+
+// Decodes, formats and writes the log in one pass, a block of frames at a time.
+LoadResult Stream(Module1& m, WindowOps& ops, ByteSource& source, const TextForms& forms,
+                  const LoadRequest& request) {
+    FrameStore frames{Calibrator(m.Calib)};
+    FrameRoad road(frames, m.Reader, m.Mark, ops);
+    Reader reader(source, road, ops, request);
+    bool failed = false;
+    const auto nextBlock = [&](FrameStore& block) {
+        Reader::Step step = Reader::More;
+        while (step == Reader::More && frames.count() < CsvBlockFrames)
+            step = reader.step();
+        failed = step == Reader::Failed;
+        block = std::move(frames);
+        frames = FrameStore(block.calibrator());
+        return failed ? Produced::Stop : step == Reader::End ? Produced::Done : Produced::More;
+    };
+    LoadResult result;
+    result.csvPath = CsvPathFor(request.log);
+    const WriteResult written = WriteCsvStream(result.csvPath, nextBlock, request.channelNames, forms,
+                                               CsvOptionsFor(ops, request, result.csvPath));
+    if (failed) return reader.failure();
+    if (written.stopped) return Failure(LoadResult::Stopped, QString());
+    result.stats = road.stats();
+    if (!written.ok) return Failure(LoadResult::CannotWrite, written.error);
     return result;
 }
 
@@ -51,35 +159,8 @@ LoadResult ReadAll(ByteSource& source, FrameRoad& road, WindowOps& ops, const Lo
 
 LoadResult LoadLog(Module1& m, WindowOps& ops, ByteSource& source, const TextForms& forms,
                    const LoadRequest& request) {
-    FrameStore store;
-    const Calibrator calibrator(m.Calib);
-    FrameRoad road(store, calibrator, m.Reader, m.Mark, ops);
-    LoadResult result;
-    try {
-        result = ReadAll(source, road, ops, request);
-    } catch (const std::bad_alloc&) {
-        m.Reader = KissState();
-        return CannotRead(request.log,
-                          QStringLiteral("not enough memory for its %1 telemetry frames").arg(store.count()));
-    }
-    if (result.status != LoadResult::Done) return result;
-    m.Frames.swap(store);
-    m.FramesLog = request.log;
-
-    result.csvPath = CsvPathFor(request.log);
-    CsvOptions options;
-    options.logPath = request.log;
-    options.eventIntervalMs = request.eventIntervalMs;
-    options.progress = [&](qint64 done, qint64 total) {
-        return ops.letEventsRun({LoadProgress::Writing, result.csvPath, done, total});
-    };
-    const WriteResult written = WriteCsv(result.csvPath, m.Frames, request.channelNames, forms, options);
-    if (written.stopped) return Failure(LoadResult::Stopped, QString());
-    if (!written.ok) {
-        result.status = LoadResult::CannotWrite;
-        result.error = written.error;
-    }
-    return result;
+    return request.keepFrames ? ReadThenWrite(m, ops, source, forms, request)
+                              : Stream(m, ops, source, forms, request);
 }
 
 LoadResult LoadLogFile(Module1& m, WindowOps& ops, const TextForms& forms, const LoadRequest& request) {

@@ -8,6 +8,9 @@
 
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 namespace corvane {
 
 // What a load needs besides the log's bytes.
@@ -15,6 +18,11 @@ struct LoadRequest {
     QString log;              // the log's path: names it in messages, and the CSV goes beside it
     QStringList channelNames; // the CSV header's 78 names, as the rows show them
     int eventIntervalMs = DefaultEventIntervalMs;
+    // Keep the frames in m.Frames (the window). Without, the log streams to the CSV in one pass
+    // and in bounded memory, and the store is left as it was (the batch decoder).
+    bool keepFrames = true;
+    // The memory the process may still use; none: the system's figure (AvailableMemory).
+    std::function<std::optional<qint64>()> availableMemory;
 };
 
 struct LoadResult {
@@ -32,8 +40,9 @@ struct LoadResult {
 
 // The road of a log from its file to the store and the CSV: reads the log through the frame
 // road into a new store, which replaces m.Frames only when the whole log was read, then writes
-// every frame to the CSV beside the log. Every eventIntervalMs ops.letEventsRun reports the
-// progress and may stop the load.
+// every frame to the CSV beside the log. A log whose frames could not fit in the memory left
+// is not read. Every eventIntervalMs ops.letEventsRun reports the progress and may stop the
+// load.
 LoadResult LoadLog(Module1& m, WindowOps& ops, ByteSource& source, const TextForms& forms,
                    const LoadRequest& request);
 

@@ -43,7 +43,7 @@ public:
             "Writes a made-up KISS log of a satellite pass: telemetry frames from PACB-1 to TLMI-1 among "
             "other stations' packets. The same options always give the same bytes."));
         parser_.addHelpOption();
-        parser_.addOptions({frames_, seed_, start_, size_});
+        parser_.addOptions({frames_, seed_, start_, size_, minimal_});
         parser_.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The log file to write."));
     }
 
@@ -85,6 +85,7 @@ private:
             if (!start) return bad(QStringLiteral("--start needs a whole number from 0 to 4294967295."));
             options.start = std::uint32_t(*start);
         }
+        options.minimal = parser_.isSet(minimal_);
         if (parser_.isSet(size_)) {
             const auto mb = WholeNumber(parser_.value(size_), 1, MaxMegabytes);
             if (!mb)
@@ -108,6 +109,10 @@ private:
         QStringLiteral("Time stamp of the first frame, seconds since 1970-01-01 UTC (default %1).")
             .arg(Defaults.start),
         QStringLiteral("UNIXTIME")};
+    QCommandLineOption minimal_{
+        QStringLiteral("minimal"),
+        QStringLiteral("Only telemetry frames with their time and no reading, the "
+                       "smallest frame a decoder keeps (21 bytes), and no other traffic.")};
     QCommandLineOption size_{
         QStringLiteral("size-mb"),
         QStringLiteral("Write telemetry frames until the log has M megabytes (M x 1,000,000 "

@@ -559,6 +559,15 @@ Summary WriteSampleLog(QIODevice& out, const Options& options) {
     const bool bySize = options.sizeBytes > 0;
     const Traffic traffic = bySize ? BenchmarkTraffic : PassTraffic;
 
+    if (options.minimal) { // the most frames a log of its size can hold
+        for (qint64 n = 0; summary.ok && (bySize ? summary.bytes < options.sizeBytes : n < options.frames);
+             ++n) {
+            ++summary.telemetryFrames;
+            writer.frame(TelemetryFrame(options.start + std::uint32_t(n), {}), false);
+        }
+        writer.flush();
+        return summary;
+    }
     writer.noise(rng); // a recording rarely starts on a frame boundary
     std::uint32_t time = options.start;
     for (qint64 n = 0; summary.ok && (bySize ? summary.bytes < options.sizeBytes : n < options.frames); ++n) {

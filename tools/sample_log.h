@@ -24,6 +24,7 @@ struct Options {
     std::uint64_t seed = 1;           // same seed, same log
     std::uint32_t start = 1254730530; // time stamp of the first frame: 2009-10-05 08:15:30 UTC
     qint64 sizeBytes = 0;             // > 0: write frames until the log has at least this many bytes
+    bool minimal = false;             // only telemetry frames with their time and no reading (21 bytes)
 };
 
 // What a log holds. Read by a KISS decoder, telemetryFrames frames are telemetry,

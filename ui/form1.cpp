@@ -80,7 +80,8 @@ QString LoadSummary(const QString& path, const LoadResult& result) {
 
 Form1::Form1(const Form1Setup& setup)
     : programFolder_(setup.programFolder), eventIntervalMs_(setup.eventIntervalMs),
-      CommonDialog1(setup.fileDialog), messageBox_(setup.messageBox), forms_(QLocale()) {
+      availableMemory_(setup.availableMemory), CommonDialog1(setup.fileDialog), messageBox_(setup.messageBox),
+      forms_(QLocale()) {
     if (!CommonDialog1) {
         ownFileDialog_ = std::make_unique<QtFileDialog>();
         CommonDialog1 = ownFileDialog_.get();
@@ -235,7 +236,8 @@ void Form1::openLogFile(const QString& path) {
 
 void Form1::DecodeLog(const QString& path) {
     if (isLoading()) return;
-    const LoadRequest request{path, channelNames(), eventIntervalMs_};
+    LoadRequest request{path, channelNames(), eventIntervalMs_};
+    request.availableMemory = availableMemory_;
     const LoadResult result = loading_->run([&] {
         rows_->clearValues();
         const LoadResult loaded = LoadLogFile(module_, *this, forms_, request);

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,10 +30,11 @@ class LoadingState;
 
 // What the main window takes from outside.
 struct Form1Setup {
-    QString programFolder;                        // the folder that holds the calibration file
-    FileDialog* fileDialog = nullptr;             // not owned; none: the toolkit's dialog
-    CriticalMessageBox* messageBox = nullptr;     // not owned; none: the toolkit's message box
-    int eventIntervalMs = DefaultEventIntervalMs; // how often a load lets window events run
+    QString programFolder;                                  // the folder that holds the calibration file
+    FileDialog* fileDialog = nullptr;                       // not owned; none: the toolkit's dialog
+    CriticalMessageBox* messageBox = nullptr;               // not owned; none: the toolkit's message box
+    int eventIntervalMs = DefaultEventIntervalMs;           // how often a load lets window events run
+    std::function<std::optional<qint64>()> availableMemory; // none: the system's figure
 };
 
 // The main window: menus, the 78 channel rows, the satellite time, the status line, the frame
@@ -89,6 +91,7 @@ private:
     Module1 module_;
     const QString programFolder_;
     const int eventIntervalMs_;
+    const std::function<std::optional<qint64>()> availableMemory_;
     std::unique_ptr<FileDialog> ownFileDialog_;
     std::unique_ptr<CriticalMessageBox> ownMessageBox_;
     FileDialog* CommonDialog1 = nullptr;

@@ -30,7 +30,7 @@ protected:
         for (int c = 0; c < ChannelSlots; ++c)
             m.Calib[std::size_t(c)].A1 = 1;
         // Something loaded before, which bad input must not disturb.
-        m.Frames.append().Time = 42;
+        m.Frames.appendOther(42);
     }
     QString write(const char* name, const QByteArray& bytes) {
         QFile f(dir.filePath(QLatin1String(name)));
@@ -65,7 +65,7 @@ TEST_P(BadLogPath, ClearMessageAndThePreviousFramesStay) {
     EXPECT_EQ(r.status, LoadResult::CannotRead);
     EXPECT_EQ(r.error, QStringLiteral("Cannot read %1: ").arg(path) + QLatin1String(GetParam().reason));
     ASSERT_EQ(m.FrameCount(), 1u);
-    EXPECT_EQ(m.Frames.frame(1).Time, 42u);
+    EXPECT_EQ(m.Frames.time(1), 42u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, BadLogPath,
@@ -204,24 +204,24 @@ TEST_F(BadInput, NotEnoughMemoryForTheFrames) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
 #else
     QByteArray frames;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 150000; ++i)
         frames += Good;
     const QString path = write("huge.kss", frames);
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        // Room for the program as it stands and about 40 MB more; the frames need about 100 MB.
+        // Room for the program as it stands and about 8 MB more; the frames need about 26 MB.
         long kb = 0;
         QFile status(QStringLiteral("/proc/self/status"));
         status.open(QIODevice::ReadOnly);
         for (const QByteArray& line : status.readAll().split('\n'))
             if (line.startsWith("VmSize:")) kb = line.mid(7).trimmed().split(' ').first().toLong();
-        const rlim_t bytes = rlim_t(kb) * 1024 + (40 << 20);
+        const rlim_t bytes = rlim_t(kb) * 1024 + (8 << 20);
         rlimit limit{bytes, bytes};
         setrlimit(RLIMIT_AS, &limit);
         const LoadResult r = load(path);
         const bool ok = r.status == LoadResult::CannotRead && r.error.contains("not enough memory") &&
-                        m.FrameCount() == 1 && m.Frames.frame(1).Time == 42;
+                        m.FrameCount() == 1 && m.Frames.time(1) == 42;
         _exit(ok ? 0 : 1);
     }
     int status = 0;

@@ -30,10 +30,9 @@ struct Decoded {
 };
 
 Decoded Decode(const QByteArray& frame, std::optional<RowMark> markBefore = std::nullopt) {
-    Decoded d{FrameVerdict::Ignored, FrameStore(), markBefore};
-    const Calibrator calibrator(Table());
+    Decoded d{FrameVerdict::Ignored, FrameStore(Calibrator(Table())), markBefore};
     d.verdict = DecodeFrame(reinterpret_cast<const std::uint8_t*>(frame.constData()), int(frame.size()),
-                            calibrator, d.store, &d.mark);
+                            d.store, &d.mark);
     return d;
 }
 
@@ -89,10 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FrameDecoder, TimeIsUnsignedLittleEndian) {
     const Decoded d = Decode(Frame(Triples(78), 0x4AC9AB22u));
-    EXPECT_EQ(QDateTime::fromSecsSinceEpoch(d.store.frame(1).Time, Qt::UTC),
+    EXPECT_EQ(QDateTime::fromSecsSinceEpoch(d.store.time(1), Qt::UTC),
               QDateTime(QDate(2009, 10, 5), QTime(8, 15, 30), Qt::UTC));
     for (std::uint32_t t : {0x80000000u, 0xFFFFFFFFu})
-        EXPECT_EQ(Decode(Frame(Triples(78), t)).store.frame(1).Time, t);
+        EXPECT_EQ(Decode(Frame(Triples(78), t)).store.time(1), t);
 }
 
 struct ValueCase {
@@ -107,7 +106,7 @@ class FrameValues : public ::testing::TestWithParam<ValueCase> {};
 TEST_P(FrameValues, CalibratesEachTriple) {
     const Decoded d = Decode(GetParam().frame);
     ASSERT_EQ(d.store.count(), 1u);
-    EXPECT_EQ(d.store.frame(1).Value[GetParam().channel], GetParam().value);
+    EXPECT_EQ(d.store.value(1, GetParam().channel), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,19 +128,22 @@ TEST(FrameDecoder, DuplicateChannelKeepsTheLaterTriple) {
     std::vector<Triple> t = Triples(78);
     t[20] = {7, 1};
     t[40] = {7, 2};
-    EXPECT_EQ(Decode(Frame(t)).store.frame(1).Value[7], 7002);
+    EXPECT_EQ(Decode(Frame(t)).store.value(1, 7), 7002);
 }
 
-TEST(FrameDecoder, ChannelsAbove129AreIgnored) {
+// Channels 78 to 255 have no row and no CSV column: their triples are not kept, and they take
+// nothing from the shown channels.
+TEST(FrameDecoder, ChannelsAbove77AreNotKept) {
     std::vector<Triple> t = Triples(78);
     t[10] = {129, 5};
     t[11] = {130, 6};
-    t[12] = {255, 7};
+    t[12] = {78, 7};
     const Decoded d = Decode(Frame(t));
-    const FrameRecord& r = d.store.frame(1);
-    EXPECT_EQ(r.Value[129], 129005);
-    EXPECT_EQ(r.Value[10], 0);
-    EXPECT_EQ(r.Value[11], 0);
+    EXPECT_EQ(d.store.value(1, 10), 0);
+    EXPECT_EQ(d.store.value(1, 11), 0);
+    EXPECT_EQ(d.store.value(1, 12), 0);
+    EXPECT_EQ(d.store.value(1, 13), 13113);
+    EXPECT_EQ(d.store.kind(1), FrameKind::Full);
 }
 
 struct MarkCase {
@@ -171,28 +173,37 @@ TEST(FrameDecoder, Length200FrameStoresItsTimeOnly) {
     ASSERT_EQ(frame.size(), 200);
     const Decoded d = Decode(frame, RowMark::Short);
     ASSERT_EQ(d.store.count(), 1u);
-    EXPECT_EQ(d.store.frame(1).Time, 1234u);
-    for (double v : d.store.frame(1).Value)
+    EXPECT_EQ(d.store.time(1), 1234u);
+    EXPECT_EQ(d.store.kind(1), FrameKind::Other);
+    double values[ShownChannels];
+    d.store.values(1, values);
+    for (double v : values)
         EXPECT_EQ(v, 0);
 }
 
 TEST(FrameStore, KeepsEveryFrameBeyondOldLimits) {
-    FrameStore store;                     // several chunks of the default size
-    constexpr std::size_t Frames = 40000; // beyond 1000, 32767 and several chunks
+    FrameStore store{Calibrator(Table())};
+    constexpr std::size_t Frames = 70000; // beyond 1000, 32767 and several chunks of either kind
     for (std::size_t i = 1; i <= Frames; ++i) {
-        FrameRecord& r = store.append();
-        EXPECT_EQ(r.Value[0], 0);
-        r.Time = std::uint32_t(i);
-        r.Value[129] = double(i);
+        if (i % 3 == 0) {
+            store.appendOther(std::uint32_t(i));
+            continue;
+        }
+        FrameReadings& r =
+            store.appendReadings(std::uint32_t(i), i % 3 == 1 ? FrameKind::Full : FrameKind::Short);
+        EXPECT_FALSE(r.isCalibrated(77));
+        r.setReading(77, std::uint16_t(i));
     }
     ASSERT_EQ(store.count(), Frames);
-    for (std::size_t i : {std::size_t(1), std::size_t(1000), std::size_t(4096), std::size_t(4097),
-                          std::size_t(32768), Frames}) {
-        EXPECT_EQ(store.frame(i).Time, i);
-        EXPECT_EQ(store.frame(i).Value[129], double(i));
+    for (std::size_t i : {std::size_t(1), std::size_t(1000), std::size_t(16384), std::size_t(16385),
+                          std::size_t(32768), std::size_t(65536), std::size_t(65537), Frames - 1}) {
+        EXPECT_EQ(store.time(i), i);
+        EXPECT_EQ(store.value(i, 77), i % 3 == 0 ? 0.0 : 77000.0 + double(std::uint16_t(i))) << i;
     }
     store.clear();
-    EXPECT_EQ(store.append().Value[129], 0); // a cleared store hands out zeroed records
+    EXPECT_EQ(store.count(), 0u);
+    EXPECT_EQ(store.appendReadings(1, FrameKind::Full).isCalibrated(77),
+              false); // a cleared store starts afresh
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "fake_window_ops.h"
 #include "files.h"
 #include "frame_builder.h"
+#include "golden.h"
 #include "load_log.h"
 
 #include <QDir>
@@ -43,9 +44,9 @@ TEST_F(LoadLogTest, CountsStoredIgnoredAndDropped) {
     EXPECT_EQ(r.stats.ignored, 2);
     EXPECT_EQ(r.stats.dropped, 2);
     ASSERT_EQ(m.FrameCount(), 2u);
-    EXPECT_EQ(m.Frames.frame(1).Time, 10u);
-    EXPECT_EQ(m.Frames.frame(2).Time, 20u);
-    EXPECT_EQ(m.Frames.frame(1).Value[5], 105);
+    EXPECT_EQ(m.Frames.time(1), 10u);
+    EXPECT_EQ(m.Frames.time(2), 20u);
+    EXPECT_EQ(m.Frames.value(1, 5), 105);
 }
 
 TEST_F(LoadLogTest, MarksRowsOnlyWhenTheMarkChanges) {
@@ -64,7 +65,7 @@ TEST_F(LoadLogTest, SecondLoadStartsOver) {
     load(writeLog(Kiss(Frame(Triples(78), 1)) + Kiss(Frame(Triples(78), 2))));
     load(writeLog(Kiss(Frame(Triples(78), 3)), "other.kss"));
     ASSERT_EQ(m.FrameCount(), 1u);
-    EXPECT_EQ(m.Frames.frame(1).Time, 3u);
+    EXPECT_EQ(m.Frames.time(1), 3u);
 }
 
 TEST_F(LoadLogTest, UnreadableLogKeepsThePreviousFrames) {
@@ -100,7 +101,7 @@ TEST_F(LoadLogTest, LetsEventsRunAndCanBeStopped) {
     ops.progress.clear();
     EXPECT_EQ(load(f.fileName(), 0).stats.stored, 5000);
     EXPECT_EQ(m.FrameCount(), 5000u);
-    EXPECT_EQ(m.Frames.frame(5000).Time, 4999u);
+    EXPECT_EQ(m.Frames.time(5000), 4999u);
     ASSERT_GT(ops.progress.size(), 4u);
     EXPECT_EQ(ops.progress.back().first, f.size());
 }
@@ -142,6 +143,54 @@ TEST_F(LoadLogTest, FailedReadKeepsTheLogTheFramesCameFrom) {
     EXPECT_EQ(load(dir.filePath("missing.kss")).status, LoadResult::CannotRead);
     EXPECT_EQ(m.FramesLog, first);
     EXPECT_FALSE(QFile::exists(dir.filePath("missing.csv")));
+}
+
+// The batch decoder streams the log to its CSV in one pass; the window reads it all first. Both
+// write the same bytes, over many blocks of frames and with broken frames among them.
+TEST_F(LoadLogTest, StreamedCsvIsTheSameAsTheOneWrittenFromTheStore) {
+    QByteArray log = "noise";
+    for (int i = 0; i < 5000; ++i) {
+        log += Kiss(Frame(Triples(i % 5 == 0 ? 55 : 78), 1254730530u + 20u * std::uint32_t(i)));
+        if (i % 7 == 0) log += Kiss(Frame(Triples(3), 0, 0, "APRS", 0, "N0CALL", 0)) + "\x01\x02";
+    }
+    log += Kiss(Frame(Triples(78), 1)).left(100); // cut short at the end
+    const QString path = writeLog(log);
+    const TextForms forms(QLocale(QLocale::German, QLocale::Germany));
+
+    const LoadResult stored = LoadLogFile(m, ops, forms, {path, {"A", "B"}});
+    ASSERT_EQ(stored.status, LoadResult::Done) << stored.error.toStdString();
+    const QByteArray fromStore = ReadFile(stored.csvPath);
+
+    Module1 batch;
+    batch.Calib = m.Calib;
+    LoadRequest request{path, {"A", "B"}};
+    request.keepFrames = false;
+    const LoadResult streamed = LoadLogFile(batch, ops, forms, request);
+    ASSERT_EQ(streamed.status, LoadResult::Done) << streamed.error.toStdString();
+    EXPECT_EQ(streamed.stats.stored, 5000);
+    EXPECT_EQ(streamed.stats.ignored, stored.stats.ignored);
+    EXPECT_EQ(streamed.stats.dropped, stored.stats.dropped);
+    EXPECT_EQ(batch.FrameCount(), 0u); // nothing kept
+    EXPECT_EQ(ReadFile(streamed.csvPath).count("\r\n"), 5001);
+    EXPECT_TRUE(SameLines(fromStore, ReadFile(streamed.csvPath)));
+}
+
+TEST_F(LoadLogTest, LogWhoseFramesCannotFitIsNotRead) {
+    const QString first = writeLog(Kiss(Frame(Triples(78), 1)), "first.kss");
+    load(first);
+    QByteArray frames;
+    for (int i = 0; i < 2000; ++i)
+        frames += Kiss(Frame(Triples(78), 2));
+    const QString big = writeLog(frames, "big.kss"); // 514,000 bytes: up to 1.3 MB of frames
+    LoadRequest request{big};
+    request.availableMemory = [] { return std::optional<qint64>(1 << 20); };
+    const LoadResult r = LoadLogFile(m, ops, TextForms(QLocale::c()), request);
+    EXPECT_EQ(r.status, LoadResult::CannotRead);
+    EXPECT_EQ(r.error,
+              "Cannot read " + big + ": its frames could need up to 2 MB of memory, and only 1 MB are free");
+    EXPECT_EQ(m.FramesLog, first);
+    EXPECT_EQ(m.FrameCount(), 1u);
+    EXPECT_FALSE(QFile::exists(dir.filePath("big.csv")));
 }
 
 } // namespace

@@ -55,7 +55,8 @@ void Form1Test::TearDown() {
 
 Form1& Form1Test::form() {
     if (!form_) {
-        form_ = std::make_unique<Form1>(Form1Setup{dir.path(), &dialog, &messages, eventIntervalMs});
+        form_ = std::make_unique<Form1>(
+            Form1Setup{dir.path(), &dialog, &messages, eventIntervalMs, availableMemory});
         form_->show();
     }
     return *form_;

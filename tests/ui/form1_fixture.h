@@ -115,6 +115,7 @@ protected:
     FakeFileDialog dialog;
     FakeMessageBox messages;
     int eventIntervalMs = DefaultEventIntervalMs;
+    std::function<std::optional<qint64>()> availableMemory; // none: the system's
     std::unique_ptr<Form1> form_;
 };
 

@@ -183,6 +183,47 @@ TEST_F(Form1Test, CsvThatCannotBeWrittenIsReported) {
     EXPECT_TRUE(text(QStringLiteral("Text4")).contains(QStringLiteral("not written")));
 }
 
+// A log whose frames could need more memory than the process may still use is not read: the
+// window says so, naming the log and both figures, and the log on screen stays.
+TEST_F(Form1Test, LogTooLargeForTheMemoryLeftIsRefusedAndThePreviousLogStays) {
+    availableMemory = [] { return std::optional<qint64>(3 << 20); };
+    open(writeFile(QStringLiteral("pass.kss"), TestLog(10)));
+    showFrame(4);
+    QByteArray frames;
+    for (int k = 0; k < 20000; ++k)
+        frames += TestFrame(1);
+    const QString big =
+        writeFile(QStringLiteral("big.kss"), frames); // 5,140,000 bytes: up to 5.4 MB of frames
+    open(big);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("Open Error"));
+    EXPECT_EQ(
+        messages.shown[0].text,
+        QStringLiteral("Cannot read %1: its frames could need up to 6 MB of memory, and only 3 MB are free")
+            .arg(big));
+    EXPECT_EQ(form().module().FrameCount(), 10u);
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#4 / 10"));
+    EXPECT_EQ(value(28), QStringLiteral("64.00"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("big.csv"))));
+}
+
+// The calibration file is read again at every File > Open, cancelled or not; the log on screen
+// keeps the values it was decoded with until another log is read.
+TEST_F(Form1Test, CalibrationEditAfterALoadLeavesTheShownLogAsItWas) {
+    open(writeFile(QStringLiteral("pass.kss"), TestLog(10)));
+    std::array<CalibRow, 78> calibration = TestCalibration();
+    calibration[28].a1 = 1.5;
+    writeCalibration(calibration);
+    open(QString());
+    showFrame(4);
+    EXPECT_EQ(value(28), QStringLiteral("64.00")); // raw 128 at the old 0.5, not 192.00
+    QTest::mouseClick(find<QRadioButton>(QStringLiteral("Option1_28")), Qt::LeftButton);
+    EXPECT_EQ(chartPoints()[3], QPointF(4, 64));
+    open(dir.filePath(QStringLiteral("pass.kss")));
+    showFrame(4);
+    EXPECT_EQ(value(28), QStringLiteral("192.00")); // read again: the new coefficients
+}
+
 TEST_F(Form1Test, WindowWritesTheSameCsvAsTheBatchDecoder) {
     ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("CorvaneCoef.csv"))));
     ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANE_CALIBRATION_FILE),
