@@ -6,8 +6,13 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QLocale::setDefault(corvane::LocaleFromEnvironment());
-    corvane::Form1 form(QCoreApplication::applicationDirPath()); // reads the calibration file
+    using corvane::LocaleCategory;
+    const QLocale numbers = corvane::LocaleFromEnvironment(LocaleCategory::Numbers);
+    QLocale::setDefault(numbers); // the chart's numbers too
+    corvane::Form1Setup setup{QCoreApplication::applicationDirPath()};
+    setup.numberLocale = numbers;
+    setup.dateLocale = corvane::LocaleFromEnvironment(LocaleCategory::Dates);
+    corvane::Form1 form(setup); // reads the calibration file
     form.show();
     // A log named on the command line opens once the window is up, as if chosen in File > Open.
     if (const QStringList args = app.arguments(); args.size() > 1)

@@ -69,7 +69,7 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     }
 
     const QString localeName = parser.value(localeOption);
-    const QLocale locale = parser.isSet(localeOption) ? QLocale(localeName) : LocaleFromEnvironment();
+    const QLocale locale = QLocale(localeName);
     if (parser.isSet(localeOption) && locale == QLocale::c() && localeName != QLatin1String("C") &&
         localeName != QLatin1String("POSIX")) {
         err << "Unknown locale: " << localeName << Qt::endl;
@@ -82,7 +82,10 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     if (!LoadCalibration(m, ops, calibration.isEmpty() ? CalibrationPath(programFolder) : calibration))
         return UsageOrCalibration;
 
-    const TextForms forms(locale);
+    const TextForms forms = parser.isSet(localeOption)
+                                ? TextForms(locale)
+                                : TextForms(LocaleFromEnvironment(LocaleCategory::Numbers),
+                                            LocaleFromEnvironment(LocaleCategory::Dates));
     LoadRequest request;
     request.channelNames = ChannelNames(m.Calib);
     request.keepFrames = false; // one pass from the log to the CSV, in bounded memory

@@ -2,8 +2,9 @@
 
 namespace corvane {
 
-QLocale LocaleFromEnvironment() {
-    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG"}) {
+QLocale LocaleFromEnvironment(LocaleCategory category) {
+    const char* own = category == LocaleCategory::Numbers ? "LC_NUMERIC" : "LC_TIME";
+    for (const char* variable : {"LC_ALL", own, "LANG"}) {
         QString name = qEnvironmentVariable(variable);
         name = name.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
         if (name.isEmpty()) continue;

@@ -27,13 +27,13 @@ QDateTime UnixToDate(std::uint32_t seconds) {
                      Qt::UTC);
 }
 
-TextForms::TextForms(const QLocale& locale)
-    : locale_(locale), decimalPoint_(locale.decimalPoint().toStdString()),
-      datePattern_(FourDigitYearPattern(locale.dateFormat(QLocale::ShortFormat))),
-      timePattern_(TimeWithoutZonePattern(locale.timeFormat(QLocale::LongFormat))) {
-    if (locale.zeroDigit() == QLatin1String("0")) {
-        fastDate_ = CompiledPattern::Compile(datePattern_, locale);
-        fastTime_ = CompiledPattern::Compile(timePattern_, locale);
+TextForms::TextForms(const QLocale& numbers, const QLocale& dates)
+    : dates_(dates), decimalPoint_(numbers.decimalPoint().toStdString()),
+      datePattern_(FourDigitYearPattern(dates.dateFormat(QLocale::ShortFormat))),
+      timePattern_(TimeWithoutZonePattern(dates.timeFormat(QLocale::LongFormat))) {
+    if (dates.zeroDigit() == QLatin1String("0")) {
+        fastDate_ = CompiledPattern::Compile(datePattern_, dates);
+        fastTime_ = CompiledPattern::Compile(timePattern_, dates);
     }
     // The fast path must agree with QLocale; where it does not for some sample, QLocale does all.
     for (std::uint32_t probe :
@@ -42,19 +42,19 @@ TextForms::TextForms(const QLocale& locale)
         std::string fast;
         if (fastDate_) {
             appendDate(fast, probe / SecondsPerDay);
-            if (QString::fromStdString(fast) != locale_.toString(dt.date(), datePattern_)) fastDate_.reset();
+            if (QString::fromStdString(fast) != dates_.toString(dt.date(), datePattern_)) fastDate_.reset();
             cachedDay_ = -1;
         }
         fast.clear();
         if (fastTime_) {
             appendTime(fast, int(probe % SecondsPerDay));
-            if (QString::fromStdString(fast) != locale_.toString(dt.time(), timePattern_)) fastTime_.reset();
+            if (QString::fromStdString(fast) != dates_.toString(dt.time(), timePattern_)) fastTime_.reset();
         }
     }
 }
 
 QString TextForms::satelliteTime(std::uint32_t seconds) const {
-    return locale_.toString(UnixToDate(seconds), QStringLiteral("yyyy MMMM dd, hh:mm:ss"));
+    return dates_.toString(UnixToDate(seconds), QStringLiteral("yyyy MMMM dd, hh:mm:ss"));
 }
 
 QString TextForms::generalDateTime(std::uint32_t seconds) const {
@@ -82,7 +82,7 @@ void TextForms::appendDate(std::string& out, std::int64_t day) const {
             f.day = date.day();
             fastDate_->append(cachedDate_, f);
         } else {
-            cachedDate_ = locale_.toString(date, datePattern_).toStdString();
+            cachedDate_ = dates_.toString(date, datePattern_).toStdString();
         }
         cachedDay_ = day;
     }
@@ -93,7 +93,7 @@ void TextForms::appendTime(std::string& out, int secondOfDay) const {
     if (fastTime_)
         fastTime_->append(out, TimeFields(secondOfDay));
     else
-        out += locale_.toString(QTime(0, 0).addSecs(secondOfDay), timePattern_).toStdString();
+        out += dates_.toString(QTime(0, 0).addSecs(secondOfDay), timePattern_).toStdString();
 }
 
 QString TextForms::twoDecimals(double value) const {

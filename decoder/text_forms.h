@@ -17,11 +17,13 @@ namespace corvane {
 // shown without any time-zone or daylight-saving adjustment.
 QDateTime UnixToDate(std::uint32_t seconds);
 
-// Every text form of times and values under one locale. Building one compiles the locale's
-// date and time patterns once, so formatting a line of the CSV costs no pattern parsing.
+// Every text form of times and values: numbers in one locale, dates in another (or the same).
+// Building one compiles the date locale's patterns once, so formatting a line of the CSV costs
+// no pattern parsing.
 class TextForms {
 public:
-    explicit TextForms(const QLocale& locale = QLocale());
+    explicit TextForms(const QLocale& locale = QLocale()) : TextForms(locale, locale) {}
+    TextForms(const QLocale& numbers, const QLocale& dates);
 
     const std::string& decimalPoint() const { return decimalPoint_; }
 
@@ -45,7 +47,7 @@ private:
     void appendDate(std::string& out, std::int64_t day) const;
     void appendTime(std::string& out, int secondOfDay) const;
 
-    QLocale locale_;
+    QLocale dates_;
     std::string decimalPoint_;
     QString datePattern_;
     QString timePattern_;

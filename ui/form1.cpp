@@ -81,7 +81,7 @@ QString LoadSummary(const QString& path, const LoadResult& result) {
 Form1::Form1(const Form1Setup& setup)
     : programFolder_(setup.programFolder), eventIntervalMs_(setup.eventIntervalMs),
       availableMemory_(setup.availableMemory), CommonDialog1(setup.fileDialog), messageBox_(setup.messageBox),
-      forms_(QLocale()) {
+      forms_(setup.numberLocale, setup.dateLocale) {
     if (!CommonDialog1) {
         ownFileDialog_ = std::make_unique<QtFileDialog>();
         CommonDialog1 = ownFileDialog_.get();

@@ -35,6 +35,8 @@ struct Form1Setup {
     CriticalMessageBox* messageBox = nullptr;               // not owned; none: the toolkit's message box
     int eventIntervalMs = DefaultEventIntervalMs;           // how often a load lets window events run
     std::function<std::optional<qint64>()> availableMemory; // none: the system's figure
+    QLocale numberLocale;                                   // values; the default locale unless given
+    QLocale dateLocale;                                     // satellite and CSV times
 };
 
 // The main window: menus, the 78 channel rows, the satellite time, the status line, the frame
@@ -96,7 +98,7 @@ private:
     std::unique_ptr<CriticalMessageBox> ownMessageBox_;
     FileDialog* CommonDialog1 = nullptr;
     CriticalMessageBox* messageBox_ = nullptr;
-    const TextForms forms_;              // the text forms of the locale in force when the window was built
+    const TextForms forms_;              // values and times in the user's number and date locales
     QPointer<Info> info_;                // the about box while it is open
     std::optional<RowMark> pendingMark_; // decoded, not yet shown on the rows
 

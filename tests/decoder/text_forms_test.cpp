@@ -108,6 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"HugeNegative", -1e17, "-100000000000000000.00", "-100000000000000000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Numbers and dates may follow different locales (LC_NUMERIC and LC_TIME).
+TEST(TextForms, NumbersAndDatesInTheirOwnLocales) {
+    const TextForms forms(QLocale::c(), QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(forms.twoDecimals(4.125), "4.13");
+    EXPECT_EQ(forms.generalDateTime(Oct5), "05.10.2009 08:15:30");
+    EXPECT_EQ(forms.satelliteTime(Oct5), "2009 Oktober 05, 08:15:30");
+    double v = 0;
+    EXPECT_TRUE(forms.readBack("4.13", &v));
+    EXPECT_EQ(v, 4.13);
+}
+
 TEST(ValueTexts, ReadBackInTheLocale) {
     const TextForms german(QLocale(QLocale::German, QLocale::Germany));
     double v = -1;
