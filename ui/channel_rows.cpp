@@ -1,6 +1,8 @@
 #include "channel_rows.h"
 
 #include "colours.h"
+#include "fonts.h"
+#include "text_fit.h"
 #include "twips.h"
 
 #include <QButtonGroup>
@@ -53,10 +55,13 @@ ChannelRows::ChannelRows(QWidget* parent) : QObject(parent), group_(new QButtonG
             row.option = Make<QRadioButton>(parent, "Option1", c, TwipRect(col.option, top, 255, 255));
             row.option->setText(QStringLiteral("Option1")); // too narrow to show: only the button does
             row.name = Make<QLabel>(parent, "Label1", c, TwipRect(col.name, top, 1455, 255));
+            row.name->setFont(fonts::Plain());
             row.value = Make<QLineEdit>(parent, "Text1", c, TwipRect(col.value, top, 735, 285));
             row.value->setReadOnly(true);
+            row.value->setFont(fonts::ValueBox());
             SetColour(row.value, QPalette::Base, colours::ValueBox);
             row.unit = Make<QLabel>(parent, "Label2", c, TwipRect(col.unit, top, 735, 255));
+            row.unit->setFont(fonts::Plain());
             group_->addButton(row.option, c);
         }
     }
@@ -99,14 +104,12 @@ QString ChannelRows::valueText(int channel) const {
 }
 
 void ChannelRows::setValueText(int channel, const QString& text) {
-    QLineEdit* box = rows_[std::size_t(channel)].value;
-    box->setText(text);
-    box->setCursorPosition(0); // a text wider than the box shows its beginning
+    ShowFromStart(rows_[std::size_t(channel)].value, text);
 }
 
 void ChannelRows::clearValues() {
     for (const Row& row : rows_)
-        row.value->clear();
+        ShowFromStart(row.value, QString());
 }
 
 void ChannelRows::setValueBackground(int channel, const QColor& colour) {

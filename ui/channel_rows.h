@@ -35,6 +35,7 @@ public:
     QString name(int channel) const;
     QString unit(int channel) const;
     QString valueText(int channel) const;
+    // Shows text from its start; a text the box cannot show whole is also its tooltip.
     void setValueText(int channel, const QString& text);
     void clearValues();
     void setValueBackground(int channel, const QColor& colour);
