@@ -1,138 +1,335 @@
+// The history chart: what it shows, the part of the log in view, and its axes.
 #include "history_chart.h"
 
+#include "chart_overlay.h"
+#include "chart_view.h"
+#include "colours.h"
+#include "fonts.h"
+#include "text_forms.h"
+
+#include <QCategoryAxis>
 #include <QChart>
-#include <QChartView>
+#include <QFontMetricsF>
 #include <QLineSeries>
-#include <QList>
-#include <QLocale>
+#include <QSet>
 #include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace corvane {
 
 namespace {
+
 constexpr int MaxFrameTicks = 10;
+constexpr int MaxTimeTicks = 8;
 constexpr double ValueMargin = 0.05; // share of the value span left free above and below
+constexpr double MinFrameSpan = 4;   // the closest view: a handful of frames, each a dot
+constexpr int DotPixels = 6;         // frames get a dot each from this many pixels apart
+constexpr int ColumnSlack = 8;       // plot width changes the reduction ignores, in pixels
+constexpr int ChartMargin = 2;
+constexpr int TimeLabelGap = 16; // pixels between two labels of the time axis
+
+// The value axis around the values in view, with a margin; a flat line sits in the middle.
+AxisRange FitValues(const ValueStats& stats) {
+    if (stats.count == 0) return {-1, 1};
+    const double span = stats.highest - stats.lowest;
+    const double margin =
+        span > 0 ? span * ValueMargin : std::max(std::fabs(stats.highest) * ValueMargin, 1.0);
+    return {stats.lowest - margin, stats.highest + margin};
+}
+
+void SetLabelsFont(QAbstractAxis* axis) {
+    axis->setLabelsFont(fonts::Plain());
+}
+
 } // namespace
 
-double FrameTickInterval(double span, int maxTicks) {
-    const double raw = span / std::max(maxTicks, 1);
-    if (!(raw > 1)) return 1;
-    const double decade = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double step : {1.0, 2.0, 5.0, 10.0})
-        if (step * decade >= raw) return step * decade;
-    return 10 * decade;
+AxisRange WholeLogRange(std::size_t count) {
+    if (count <= 1) return {0, 2}; // one frame still gets a span around it
+    return {1, double(count)};
 }
 
 HistoryChart::HistoryChart(QWidget* parent, const QRect& place)
-    : view_(new QChartView(parent)), chart_(new QChart), series_(new QLineSeries), x_(new QValueAxis),
-      y_(new QValueAxis) {
+    : view_(new ChartView(parent)), chart_(new QChart), series_(new QLineSeries), frameAxis_(new QValueAxis),
+      timeAxis_(new QCategoryAxis(this)), valueAxis_(new QValueAxis),
+      ownForms_(std::make_unique<TextForms>(QLocale())), forms_(ownForms_.get()) {
     view_->setObjectName(QStringLiteral("MSChart1"));
     view_->setGeometry(place);
     view_->setToolTip(QStringLiteral("graphical value"));
     view_->setRenderHint(QPainter::Antialiasing);
     chart_->legend()->hide();
     chart_->setBackgroundRoundness(0);
-    chart_->setMargins(QMargins(2, 2, 2, 2));
-    // Axis numbers in the user's forms, without digit grouping, as in the value boxes.
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    chart_->setLocale(locale);
-    chart_->setLocalizeNumbers(true);
     chart_->addSeries(series_);
-    x_->setLabelFormat(QStringLiteral("%.0f")); // whole frame numbers ("%d" is not localized)
-    x_->setTickType(QValueAxis::TicksDynamic);
-    x_->setTickAnchor(0);
-    chart_->addAxis(x_, Qt::AlignBottom);
-    chart_->addAxis(y_, Qt::AlignLeft);
-    series_->attachAxis(x_);
-    series_->attachAxis(y_);
+    series_->setPen(QPen(colours::ChartLine, 1.5));
+    series_->setColor(colours::ChartLine);
+    series_->setMarkerSize(5);
+    frameAxis_->setLabelFormat(QStringLiteral("%.0f")); // whole frame numbers ("%d" is not localized)
+    frameAxis_->setTickType(QValueAxis::TicksDynamic);
+    frameAxis_->setTickAnchor(0);
+    timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    for (QAbstractAxis* axis :
+         {static_cast<QAbstractAxis*>(frameAxis_), static_cast<QAbstractAxis*>(timeAxis_),
+          static_cast<QAbstractAxis*>(valueAxis_)})
+        SetLabelsFont(axis);
+    chart_->addAxis(frameAxis_, Qt::AlignBottom);
+    chart_->addAxis(valueAxis_, Qt::AlignLeft);
+    series_->attachAxis(frameAxis_);
+    series_->attachAxis(valueAxis_);
     view_->setChart(chart_); // the view owns the chart, the chart its series and axes
+    overlay_ = std::make_unique<ChartOverlay>(chart_);
+    chart_->setMargins(
+        QMargins(ChartMargin, ChartMargin + overlay_->summaryHeight(), ChartMargin, ChartMargin));
+
+    connect(view_, &ChartView::zoomRequested, this, &HistoryChart::zoom);
+    connect(view_, &ChartView::framesChosen, this, &HistoryChart::showFrames);
+    connect(view_, &ChartView::panRequested, this, &HistoryChart::pan);
+    connect(view_, &ChartView::wholeLogRequested, this, &HistoryChart::showWholeLog);
+    connect(view_, &ChartView::hovered, this, &HistoryChart::hover);
+    connect(view_, &ChartView::hoverLeft, this, [this] { overlay_->setReadOff(std::nullopt); });
+    connect(view_, &ChartView::pointChosen, this, &HistoryChart::choose);
+    connect(chart_, &QChart::plotAreaChanged, this, &HistoryChart::plotAreaChanged);
+    buildMenu();
+    setTextForms(nullptr);
     clear();
 }
 
-namespace {
+HistoryChart::~HistoryChart() = default;
 
-// One pixel column's share of the frames: its first, last, lowest and highest.
-struct Column {
-    std::size_t first = 0, last = 0, lowest = 0, highest = 0;
-    double lowValue = 0, highValue = 0;
-
-    void add(std::size_t r, double value) {
-        if (first == 0 || value < lowValue) {
-            lowest = r;
-            lowValue = value;
-        }
-        if (first == 0 || value > highValue) {
-            highest = r;
-            highValue = value;
-        }
-        if (first == 0) first = r;
-        last = r;
-    }
-    // Its points in frame order, each frame once.
-    void appendTo(QList<QPointF>& points, const FrameTable& frames, int channel) const {
-        std::size_t picks[4] = {first, std::min(lowest, highest), std::max(lowest, highest), last};
-        std::size_t previous = 0;
-        for (std::size_t r : picks) {
-            if (r == previous) continue;
-            points.append(QPointF(double(r), frames.value(r, channel)));
-            previous = r;
-        }
-    }
-};
-
-} // namespace
-
-QList<QPointF> ChartPoints(const FrameTable& frames, int channel, int columns, double* low, double* high) {
-    const std::size_t count = frames.count();
-    *low = std::numeric_limits<double>::infinity();
-    *high = -*low;
-    auto range = [&](double value) {
-        if (!std::isfinite(value)) return;
-        *low = std::min(*low, value);
-        *high = std::max(*high, value);
-    };
-    QList<QPointF> points;
-    if (count <= std::size_t(std::max(columns, 1))) {
-        points.reserve(qsizetype(count));
-        for (std::size_t r = 1; r <= count; ++r) {
-            const double value = frames.value(r, channel);
-            points.append(QPointF(double(r), value));
-            range(value);
-        }
-        return points;
-    }
-    points.reserve(qsizetype(4 * columns));
-    Column column;
-    std::size_t columnIndex = 0;
-    for (std::size_t r = 1; r <= count; ++r) {
-        const std::size_t index = (r - 1) * std::size_t(columns) / count;
-        if (index != columnIndex) {
-            column.appendTo(points, frames, channel);
-            column = Column();
-            columnIndex = index;
-        }
-        const double value = frames.value(r, channel);
-        column.add(r, value);
-        range(value);
-    }
-    column.appendTo(points, frames, channel);
-    return points;
+void HistoryChart::setTextForms(const TextForms* forms) {
+    forms_ = forms ? forms : ownForms_.get();
+    // Axis numbers in the user's forms, without digit grouping, as in the value boxes.
+    QLocale locale = forms_->locale();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    chart_->setLocale(locale);
+    chart_->setLocalizeNumbers(true);
+    if (count() > 0) redraw();
 }
 
-void HistoryChart::show(const FrameTable& frames, int channel) {
-    const std::size_t count = frames.count();
-    if (count == 0) {
-        clear();
+void HistoryChart::show(const FrameTable& frames, int channel, const ChartChannel& info) {
+    const bool wasWhole = x_ == WholeLogRange(shownCount_); // the whole log stays the whole log
+    frames_ = &frames;
+    channel_ = channel;
+    info_ = info;
+    y_.reset();
+    logStats_.reset();
+    if (newLog_ || wasWhole) x_ = WholeLogRange(count());
+    if (newLog_) marker_ = 0;
+    newLog_ = false;
+    keepInLog();
+    redraw();
+}
+
+void HistoryChart::clear() {
+    frames_ = nullptr;
+    startNewLog();
+    redraw();
+}
+
+void HistoryChart::startNewLog() {
+    newLog_ = true;
+    setMarker(0);
+}
+
+std::size_t HistoryChart::count() const {
+    return frames_ ? frames_->count() : 0;
+}
+
+AxisRange HistoryChart::wholeLog() const {
+    return WholeLogRange(count());
+}
+
+// Keeps the frames in view inside the log, at least a few frames wide.
+void HistoryChart::keepInLog() {
+    const AxisRange whole = wholeLog();
+    const double wholeSpan = whole.to - whole.from;
+    const double span = std::clamp(x_.to - x_.from, std::min(MinFrameSpan, wholeSpan), wholeSpan);
+    const double centre =
+        std::isfinite(x_.from + x_.to) ? (x_.from + x_.to) / 2 : (whole.from + whole.to) / 2;
+    x_.from = std::clamp(centre - span / 2, whole.from, whole.to - span);
+    x_.to = x_.from + span;
+}
+
+void HistoryChart::redraw() {
+    const std::size_t n = count();
+    shownCount_ = n;
+    view_->setActive(n > 0);
+    overlay_->setVisible(n > 0);
+    if (n == 0) {
+        series_->clear();
+        for (QAbstractAxis* axis : chart_->axes())
+            axis->setVisible(false);
         return;
     }
-    double low = 0, high = 0;
-    series_->replace(ChartPoints(frames, channel, plotColumns(), &low, &high));
-    fitAxes(count, low, high);
+    reducedColumns_ = plotColumns();
+    const ReducedPoints reduced = ReduceForView(*frames_, channel_, x_.from, x_.to, reducedColumns_);
+    const FrameSpan span = FramesWithin(x_.from, x_.to, n);
+    if (span.first == 1 && span.last == n)
+        logStats_ = reduced.stats;
+    else if (!logStats_)
+        logStats_ = StatsOver(*frames_, channel_, FrameSpan{1, n});
+    if (axis_ == Axis::Time)
+        applyTimeAxis(span);
+    else
+        applyFrameAxis();
+    applyValueAxis(reduced.stats);
+    series_->setPointsVisible(span.size() * DotPixels <= std::size_t(reducedColumns_));
+    series_->replace(reduced.points);
+    for (QAbstractAxis* axis : chart_->axes())
+        axis->setVisible(true);
+    const bool limits = !(info_.lowLimit == 0 && info_.highLimit == 0);
+    overlay_->setLimits(limits ? std::optional(std::pair(info_.lowLimit, info_.highLimit)) : std::nullopt);
+    overlay_->setMarker(marker_ > 0 && std::size_t(marker_) <= n ? std::optional(double(marker_))
+                                                                 : std::nullopt);
+    overlay_->setReadOff(std::nullopt);
+    updateSummary(reduced.stats);
+}
+
+void HistoryChart::applyFrameAxis() {
+    SetAxisRange(frameAxis_, x_.from, x_.to, FrameTickInterval(x_.to - x_.from, MaxFrameTicks));
+}
+
+// A tick where each step of satellite time begins in view, labels far enough apart to read.
+void HistoryChart::applyTimeAxis(FrameSpan span) {
+    const QLocale& locale = forms_->locale();
+    const QString widest = locale.toString(QDate(2000, 12, 28), QLocale::ShortFormat) + QLatin1Char(' ') +
+                           locale.toString(QTime(23, 58), QLocale::ShortFormat);
+    const double labelPixels =
+        QFontMetricsF(timeAxis_->labelsFont()).horizontalAdvance(widest) + TimeLabelGap;
+    const double pixelsPerFrame = double(reducedColumns_) / std::max(x_.to - x_.from, 1e-9);
+    const QList<TimeTick> ticks =
+        TimeTicks(*frames_, span, locale, MaxTimeTicks, labelPixels / pixelsPerFrame);
+    for (const QString& label : timeAxis_->categoriesLabels())
+        timeAxis_->remove(label);
+    timeAxis_->setStartValue(x_.from);
+    QSet<QString> used; // the axis keys its ticks by label: two days' 08:00 need telling apart
+    for (const TimeTick& tick : ticks) {
+        QString label = tick.label;
+        while (used.contains(label))
+            label += QChar(0x200B); // a zero-width space
+        used.insert(label);
+        timeAxis_->append(label, double(tick.frame));
+    }
+    timeAxis_->setRange(x_.from, x_.to);
+}
+
+void HistoryChart::applyValueAxis(const ValueStats& stats) {
+    const AxisRange range = y_ ? *y_ : FitValues(stats);
+    valueAxis_->setRange(range.from, range.to);
+    if (!y_) valueAxis_->applyNiceNumbers();
+    const double step = (valueAxis_->max() - valueAxis_->min()) / std::max(1, valueAxis_->tickCount() - 1);
+    valueAxis_->setLabelFormat(ValueLabelFormat(step));
+}
+
+AxisRange HistoryChart::valueRange() const {
+    return {valueAxis_->min(), valueAxis_->max()};
+}
+
+void HistoryChart::updateSummary(const ValueStats& shown) {
+    const auto line = [this](const char* what, const ValueStats& stats) {
+        if (stats.count == 0) return QStringLiteral("%1:  no values").arg(QLatin1String(what));
+        return QStringLiteral("%1:  min %2   max %3   mean %4")
+            .arg(QLatin1String(what), forms_->twoDecimals(stats.lowest), forms_->twoDecimals(stats.highest),
+                 forms_->twoDecimals(stats.mean));
+    };
+    QString text = line("Log", logStats_.value_or(ValueStats()));
+    const FrameSpan span = FramesWithin(x_.from, x_.to, count());
+    if (span.size() != count()) text += QStringLiteral("        ") + line("Shown", shown);
+    overlay_->setSummary(text);
+}
+
+void HistoryChart::setMarker(int frame) {
+    marker_ = std::max(frame, 0);
+    overlay_->setMarker(marker_ > 0 && std::size_t(marker_) <= count() ? std::optional(double(marker_))
+                                                                       : std::nullopt);
+}
+
+void HistoryChart::showWholeLog() {
+    if (count() == 0) return;
+    x_ = wholeLog();
+    y_.reset();
+    redraw();
+}
+
+void HistoryChart::showFrames(double from, double to) {
+    if (count() == 0 || !(from <= to)) return;
+    x_ = {from, to};
+    keepInLog();
+    redraw();
+}
+
+// Zooms around anchor: the value there stays where it is on screen.
+void HistoryChart::zoom(Qt::Orientation axis, double anchor, double factor) {
+    if (count() == 0 || !(factor > 0)) return;
+    if (axis == Qt::Horizontal) {
+        const AxisRange whole = wholeLog();
+        const double span = x_.to - x_.from;
+        const double wanted =
+            std::clamp(span * factor, std::min(MinFrameSpan, whole.to - whole.from), whole.to - whole.from);
+        const double at = std::clamp(anchor, x_.from, x_.to);
+        x_.from = at - (at - x_.from) * wanted / span;
+        x_.to = x_.from + wanted;
+        keepInLog();
+    } else {
+        const AxisRange now = valueRange();
+        const double span = now.to - now.from;
+        const double wanted = span * factor;
+        if (!(wanted > 1e-12 * std::max(1.0, std::fabs(anchor))) || !std::isfinite(wanted)) return;
+        const double at = std::clamp(anchor, now.from, now.to);
+        y_ = AxisRange{at - (at - now.from) * wanted / span, at - (at - now.from) * wanted / span + wanted};
+    }
+    redraw();
+}
+
+// Moves the frames in view by dx. The value axis moves by dy once the user has zoomed it, or
+// when dy comes alone (the Up and Down keys); otherwise it keeps fitting the points in view.
+void HistoryChart::pan(double dx, double dy) {
+    if (count() == 0) return;
+    x_.from += dx;
+    x_.to += dx;
+    keepInLog();
+    if (dy != 0 && (y_ || dx == 0)) {
+        const AxisRange now = valueRange();
+        y_ = AxisRange{now.from + dy, now.to + dy};
+    }
+    redraw();
+}
+
+std::size_t HistoryChart::nearestFrame(double x) const {
+    const FrameSpan span = FramesWithin(x_.from, x_.to, count());
+    const double first = span.empty() ? 1 : double(span.first),
+                 last = span.empty() ? double(count()) : double(span.last);
+    return std::size_t(std::clamp(std::round(x), first, last));
+}
+
+QString HistoryChart::valueText(double value) const {
+    return info_.wholeNumbers ? forms_->wholeNumber(value) : forms_->twoDecimals(value);
+}
+
+// The frame nearest the pointer: its number, satellite time and value as the boxes show them.
+void HistoryChart::hover(QPointF value) {
+    if (count() == 0) return;
+    const std::size_t frame = nearestFrame(value.x());
+    const double y = frames_->value(frame, channel_);
+    const QString text = QStringLiteral("#%1\n%2\n%3")
+                             .arg(frame)
+                             .arg(forms_->satelliteTime(frames_->time(frame)), valueText(y));
+    overlay_->setReadOff(QPointF(double(frame), y), text);
+}
+
+void HistoryChart::choose(QPointF value) {
+    if (count() == 0) return;
+    const std::size_t frame = nearestFrame(value.x());
+    setMarker(int(frame));
+    emit frameChosen(int(frame));
+}
+
+// The axis labels took more or less room: the lines move, and a plot of another width gets
+// its points reduced afresh once the layout settles.
+void HistoryChart::plotAreaChanged() {
+    overlay_->place();
+    if (count() > 0 && std::abs(plotColumns() - reducedColumns_) > ColumnSlack)
+        QMetaObject::invokeMethod(this, &HistoryChart::redraw, Qt::QueuedConnection);
 }
 
 // Device pixels across the plot; before the chart was first laid out, across the view.
@@ -141,26 +338,16 @@ int HistoryChart::plotColumns() const {
     return std::max(1, int(std::ceil(width * view_->devicePixelRatioF())));
 }
 
-void HistoryChart::clear() {
-    series_->clear();
-    x_->setVisible(false);
-    y_->setVisible(false);
+QString HistoryChart::readOff() const {
+    return overlay_->readOffText();
 }
 
-void HistoryChart::fitAxes(std::size_t count, double low, double high) {
-    // One frame still gets a span around it.
-    const double first = count > 1 ? 1 : 0;
-    const double last = count > 1 ? double(count) : 2;
-    x_->setRange(first, last);
-    x_->setTickInterval(FrameTickInterval(last - first, MaxFrameTicks));
-    if (!(low <= high)) low = high = 0; // no finite value at all
-    const double span = high - low;
-    // A flat line stays visible in the middle of the chart.
-    const double margin = span > 0 ? span * ValueMargin : std::max(std::fabs(high) * ValueMargin, 1.0);
-    y_->setRange(low - margin, high + margin);
-    y_->applyNiceNumbers();
-    x_->setVisible(true);
-    y_->setVisible(true);
+QString HistoryChart::summary() const {
+    return overlay_->summaryText();
+}
+
+QList<QPointF> HistoryChart::points() const {
+    return series_->points();
 }
 
 } // namespace corvane

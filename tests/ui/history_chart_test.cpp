@@ -1,11 +1,24 @@
 #include "history_chart.h"
 #include "value_table.h"
 
+#include "text_forms.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFile>
+#include <QImage>
 #include <QLineSeries>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRubberBand>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QValueAxis>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -181,6 +194,440 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ChartReduction,
                                            ReduceCase{"OneMore", 601, 600}, ReduceCase{"Many", 100000, 777},
                                            ReduceCase{"OneColumn", 5000, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace corvane
+
+// The chart explored with mouse and keys, on 100 frames of known values: frame r holds r % 10
+// (1, 2, ... 9, 0, 1, ...) on the channel, one minute apart from 2009-10-05 08:15:30.
+namespace corvane {
+namespace {
+
+constexpr int Explored = 3;
+constexpr std::uint32_t FirstTime = 1254730530;
+
+testing::ValueTable KnownValues(std::size_t frames) {
+    testing::ValueTable table;
+    for (std::size_t r = 1; r <= frames; ++r) {
+        auto& frame = table.append();
+        frame.time = FirstTime + 60 * std::uint32_t(r - 1);
+        frame.values[Explored] = double(r % 10);
+    }
+    return table;
+}
+
+// A log of any length whose values come from a formula, without storing them.
+class RampTable final : public FrameTable {
+public:
+    explicit RampTable(std::size_t count) : count_(count) {}
+    std::size_t count() const override { return count_; }
+    std::uint32_t time(std::size_t n) const override { return FirstTime + std::uint32_t(n); }
+    double value(std::size_t n, int) const override { return double(n % 977) * 0.25; }
+
+private:
+    std::size_t count_;
+};
+
+class ChartExploring : public ::testing::Test {
+protected:
+    ChartExploring() : chart(&window, QRect(0, 0, 777, 273)), store(KnownValues(100)) {
+        window.resize(800, 300);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        chart.show(store, Explored, ChartChannel{2, 7, false});
+        settle();
+    }
+
+    // Lets the chart lay itself out and redraw for its plot's width.
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    QWidget* viewport() { return chart.view()->viewport(); }
+    // Where a frame and value are drawn, in the view's viewport.
+    QPoint at(double frame, double value) {
+        QChart* c = chart.view()->chart();
+        const QPointF inChart = c->mapToPosition(QPointF(frame, value));
+        return chart.view()->mapFromScene(c->mapToScene(inChart));
+    }
+    QPoint atFrame(double frame) { return at(frame, (chart.valueRange().from + chart.valueRange().to) / 2); }
+    void send(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+              Qt::KeyboardModifiers modifiers = {}) {
+        QMouseEvent event(type, QPointF(pos), viewport()->mapToGlobal(QPointF(pos)), button, buttons,
+                          modifiers);
+        QApplication::sendEvent(viewport(), &event);
+    }
+    void drag(QPoint from, QPoint to, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {}) {
+        send(QEvent::MouseButtonPress, from, button, button, modifiers);
+        for (int step = 1; step <= 4; ++step)
+            send(QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, button, modifiers);
+        send(QEvent::MouseButtonRelease, to, button, Qt::NoButton, modifiers);
+        settle();
+    }
+    void hoverAt(QPoint pos) { send(QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton); }
+    void wheel(QPoint pos, int notches, Qt::KeyboardModifiers modifiers = {}) {
+        QWheelEvent event(QPointF(pos), viewport()->mapToGlobal(QPointF(pos)), QPoint(),
+                          QPoint(0, 120 * notches), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport(), &event);
+        settle();
+    }
+    QAction* menuItem(const char* name) { return chart.menu()->findChild<QAction*>(QLatin1String(name)); }
+
+    QWidget window;
+    HistoryChart chart;
+    testing::ValueTable store;
+};
+
+constexpr double Frames = 100;
+constexpr double PixelInFrames = 0.25; // what a pixel of the mouse is worth on 100 frames, and more
+
+TEST_F(ChartExploring, WheelZoomsTheFrameAxisAroundThePointer) {
+    const QPoint pointer = atFrame(30);
+    wheel(pointer, 1);
+    // 80 % of the span, frame 30 where it was.
+    EXPECT_NEAR(chart.frameRange().from, 6.8, PixelInFrames);
+    EXPECT_NEAR(chart.frameRange().to, 86.0, PixelInFrames);
+    EXPECT_NEAR(atFrame(30).x(), pointer.x(), 1);
+    EXPECT_FALSE(chart.valuesZoomed());
+    // The frames in view, each a point, and one either side.
+    const QList<QPointF> points = chart.points();
+    ASSERT_FALSE(points.isEmpty());
+    EXPECT_EQ(points.first(), QPointF(6, 6));
+    EXPECT_EQ(points.last(), QPointF(86, 6));
+    EXPECT_EQ(points.size(), 81);
+    wheel(pointer, -1);
+    EXPECT_NEAR(chart.frameRange().from, 1, PixelInFrames);
+    EXPECT_NEAR(chart.frameRange().to, Frames, PixelInFrames);
+}
+
+TEST_F(ChartExploring, ZoomingInEndsAtAFewSingleFrames) {
+    for (int i = 0; i < 40; ++i)
+        wheel(atFrame(50), 1);
+    EXPECT_NEAR(chart.frameRange().to - chart.frameRange().from, 4, 1e-9);
+    EXPECT_LE(chart.points().size(), 7);
+    EXPECT_TRUE(qobject_cast<QLineSeries*>(chart.view()->chart()->series().first())->pointsVisible());
+}
+
+TEST_F(ChartExploring, CtrlWheelZoomsTheValueAxis) {
+    const AxisRange before = chart.valueRange();
+    const AxisRange frames = chart.frameRange();
+    wheel(at(50, 5), 1, Qt::ControlModifier);
+    EXPECT_TRUE(chart.valuesZoomed());
+    EXPECT_NEAR(chart.valueRange().to - chart.valueRange().from, 0.8 * (before.to - before.from), 1e-9);
+    EXPECT_EQ(chart.frameRange(), frames);
+    // Another channel keeps the frames in view but fits its own values again.
+    chart.show(store, Explored, ChartChannel{});
+    EXPECT_FALSE(chart.valuesZoomed());
+}
+
+TEST_F(ChartExploring, DraggingABandZoomsToItsFrames) {
+    drag(atFrame(20), atFrame(40), Qt::LeftButton);
+    EXPECT_NEAR(chart.frameRange().from, 20, PixelInFrames);
+    EXPECT_NEAR(chart.frameRange().to, 40, PixelInFrames);
+    EXPECT_FALSE(chart.view()->band()->isVisible());
+}
+
+struct PanCase {
+    const char* name;
+    Qt::MouseButton button;
+    Qt::KeyboardModifiers modifiers;
+};
+
+class ChartPanning : public ChartExploring, public ::testing::WithParamInterface<PanCase> {};
+
+// What was under the pointer stays under it: dragging left by ten frames shows ten later ones.
+TEST_P(ChartPanning, DraggingMovesTheFramesInView) {
+    chart.showFrames(21, 60);
+    settle();
+    drag(atFrame(50), atFrame(40), GetParam().button, GetParam().modifiers);
+    EXPECT_NEAR(chart.frameRange().from, 31, PixelInFrames);
+    EXPECT_NEAR(chart.frameRange().to, 70, PixelInFrames);
+    EXPECT_FALSE(chart.valuesZoomed()) << "the value axis keeps fitting the points";
+    // Never past the end of the log.
+    drag(atFrame(40), atFrame(22), GetParam().button, GetParam().modifiers);
+    drag(atFrame(60), atFrame(22), GetParam().button, GetParam().modifiers);
+    EXPECT_NEAR(chart.frameRange().to, Frames, 1e-9);
+    EXPECT_NEAR(chart.frameRange().from, 61, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ChartPanning,
+                         ::testing::Values(PanCase{"RightButton", Qt::RightButton, {}},
+                                           PanCase{"ShiftAndLeftButton", Qt::LeftButton, Qt::ShiftModifier}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    double from, to; // from 21 to 60
+};
+
+class ChartKeys : public ChartExploring, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ChartKeys, ZoomAndPanTheFrameAxis) {
+    chart.showFrames(21, 61);
+    settle();
+    QTest::keyClick(chart.view(), GetParam().key);
+    settle();
+    EXPECT_NEAR(chart.frameRange().from, GetParam().from, 1e-9);
+    EXPECT_NEAR(chart.frameRange().to, GetParam().to, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ChartKeys,
+                         ::testing::Values(KeyCase{"PlusHalvesTheSpan", Qt::Key_Plus, 31, 51},
+                                           KeyCase{"MinusDoublesIt", Qt::Key_Minus, 1, 81},
+                                           KeyCase{"RightShowsATenthLater", Qt::Key_Right, 25, 65},
+                                           KeyCase{"LeftATenthEarlier", Qt::Key_Left, 17, 57},
+                                           KeyCase{"EscapeShowsTheWholeLog", Qt::Key_Escape, 1, 100}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChartExploring, UpAndDownPanTheValueAxis) {
+    const AxisRange before = chart.valueRange();
+    QTest::keyClick(chart.view(), Qt::Key_Up);
+    EXPECT_TRUE(chart.valuesZoomed());
+    const double tenth = (before.to - before.from) / 10;
+    EXPECT_NEAR(chart.valueRange().from, before.from + tenth, 1e-9);
+    EXPECT_NEAR(chart.valueRange().to, before.to + tenth, 1e-9);
+}
+
+struct ResetCase {
+    const char* name;
+    int way;
+};
+
+class ChartReset : public ChartExploring, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(ChartReset, ShowsTheWholeLogAgain) {
+    chart.showFrames(30, 50);
+    wheel(at(40, 5), 2, Qt::ControlModifier);
+    ASSERT_TRUE(chart.valuesZoomed());
+    switch (GetParam().way) {
+    case 0:
+        QTest::mouseDClick(viewport(), Qt::LeftButton, {}, atFrame(40));
+        break;
+    case 1:
+        QTest::keyClick(chart.view(), Qt::Key_Escape);
+        break;
+    case 2:
+        menuItem("ShowWholeLog")->trigger();
+        break;
+    }
+    settle();
+    EXPECT_EQ(chart.frameRange(), (AxisRange{1, 100}));
+    EXPECT_FALSE(chart.valuesZoomed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ChartReset,
+                         ::testing::Values(ResetCase{"DoubleClick", 0}, ResetCase{"Escape", 1},
+                                           ResetCase{"ShowWholeLog", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct HoverCase {
+    const char* name;
+    bool wholeNumbers;
+    const char* note;
+};
+
+class ChartReadOff : public ChartExploring, public ::testing::WithParamInterface<HoverCase> {};
+
+// The nearest frame: its number, its satellite time as the time box shows it and its value as
+// its value box does.
+TEST_P(ChartReadOff, ShowsTheNearestFrame) {
+    store.append();                          // frame 101
+    store.append().values[Explored] = 2.345; // frame 102, at no time
+    chart.show(store, Explored, ChartChannel{0, 0, GetParam().wholeNumbers});
+    chart.showFrames(90, 102);
+    settle();
+    hoverAt(atFrame(101.8));
+    EXPECT_EQ(chart.readOff().toStdString(), GetParam().note);
+    hoverAt(QPoint(2, 2)); // outside the plot
+    EXPECT_EQ(chart.readOff(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ChartReadOff,
+    ::testing::Values(HoverCase{"TwoDecimals", false, "#102\n1970 January 01, 00:00:00\n2.35"},
+                      HoverCase{"WholeNumbers", true, "#102\n1970 January 01, 00:00:00\n2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChartExploring, ReadOffOfAFrameInTheMiddle) {
+    hoverAt(atFrame(37.3));
+    EXPECT_EQ(chart.readOff(), QStringLiteral("#37\n2009 October 05, 08:51:30\n7.00"));
+    EXPECT_TRUE(chart.view()->toolTip() == QStringLiteral("graphical value"));
+}
+
+TEST_F(ChartExploring, AClickChoosesTheFrameAndMarksIt) {
+    QSignalSpy chosen(&chart, &HistoryChart::frameChosen);
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, atFrame(42.2));
+    ASSERT_TRUE(chosen.wait(3000));
+    EXPECT_EQ(chosen.takeFirst().at(0).toInt(), 42);
+    EXPECT_EQ(chart.marker(), 42);
+    // The navigator moves the marker; a double-click shows the whole log and chooses nothing.
+    chart.setMarker(7);
+    EXPECT_EQ(chart.marker(), 7);
+    QTest::mouseDClick(viewport(), Qt::LeftButton, {}, atFrame(60));
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    EXPECT_EQ(chosen.count(), 0);
+    EXPECT_EQ(chart.marker(), 7);
+}
+
+// Pixels of a colour along a row of the chart, from the left of the plot to its right.
+int PixelsOnRow(const QImage& image, int y, int left, int right, const QColor& colour) {
+    int n = 0;
+    for (int x = left; x <= right; ++x)
+        n += QColor(image.pixel(x, y)) == colour ? 1 : 0;
+    return n;
+}
+
+// The same on the row nearest y that has most of them (a one-pixel line lies on the row its
+// value falls in, which rounding to the nearest may miss by one).
+int PixelsNearRow(const QImage& image, int y, int left, int right, const QColor& colour) {
+    int most = 0;
+    for (int row = y - 1; row <= y + 1; ++row)
+        most = std::max(most, PixelsOnRow(image, row, left, right, colour));
+    return most;
+}
+
+TEST_F(ChartExploring, TheLimitsAreDashedLinesAtTheirValues) {
+    const QColor limit(192, 0, 0);
+    const QImage image = viewport()->grab().toImage();
+    const int left = atFrame(1).x(), right = atFrame(100).x();
+    for (double value : {2.0, 7.0}) {
+        const int dashes = PixelsNearRow(image, at(1, value).y(), left, right, limit);
+        EXPECT_GT(dashes, (right - left) / 4) << "limit " << value;
+        EXPECT_LT(dashes, right - left) << "dashed, not solid: limit " << value;
+    }
+    EXPECT_EQ(PixelsNearRow(image, at(1, 4.5).y(), left, right, limit), 0);
+    // A channel whose limits are both 0 has none.
+    chart.show(store, Explored, ChartChannel{0, 0, false});
+    settle();
+    const QImage none = viewport()->grab().toImage();
+    for (int y = 0; y < none.height(); ++y)
+        ASSERT_EQ(PixelsOnRow(none, y, 0, none.width() - 1, limit), 0) << "row " << y;
+}
+
+TEST_F(ChartExploring, TheSummaryLineGivesTheLogAndWhatIsShown) {
+    EXPECT_EQ(chart.summary().toStdString(), "Log:  min 0.00   max 9.00   mean 4.50");
+    chart.showFrames(1, 5); // 1 to 5
+    EXPECT_EQ(chart.summary().toStdString(), std::string("Log:  min 0.00   max 9.00   mean 4.50        "
+                                                         "Shown:  min 1.00   max 5.00   mean 3.00"));
+    chart.showFrames(1, 2); // the closest view is four frames wide
+    EXPECT_EQ(chart.frameRange(), (AxisRange{1, 5}));
+}
+
+TEST_F(ChartExploring, ANewLogIsShownWholeAndUnmarked) {
+    chart.showFrames(10, 20);
+    chart.setMarker(15);
+    chart.startNewLog();
+    const testing::ValueTable other = KnownValues(40);
+    chart.show(other, Explored);
+    EXPECT_EQ(chart.frameRange(), (AxisRange{1, 40}));
+    EXPECT_EQ(chart.marker(), 0);
+}
+
+// Without word of a new log, a chart that showed the whole of one shows the whole of the next.
+TEST_F(ChartExploring, TheWholeLogStaysTheWholeLog) {
+    const RampTable longer(390960);
+    chart.show(longer, Explored);
+    EXPECT_EQ(chart.frameRange(), (AxisRange{1, 390960}));
+    chart.show(store, Explored);
+    EXPECT_EQ(chart.frameRange(), (AxisRange{1, 100}));
+}
+
+TEST_F(ChartExploring, TheTimeAxisLabelsStepsOfSatelliteTime) {
+    const TextForms german(QLocale(QLocale::German, QLocale::Germany));
+    chart.setTextForms(&german);
+    menuItem("TimeAxis")->trigger();
+    settle();
+    EXPECT_EQ(chart.axis(), HistoryChart::Axis::Time);
+    const QList<QAbstractAxis*> bottom = chart.view()->chart()->axes(Qt::Horizontal);
+    ASSERT_EQ(bottom.size(), 1);
+    auto* time = qobject_cast<QCategoryAxis*>(bottom.first());
+    ASSERT_NE(time, nullptr);
+    // 99 minutes: a tick every 15, each at the first frame of its quarter hour.
+    const QStringList labels = time->categoriesLabels();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.first(), QStringLiteral("05.10.09 08:15"));
+    EXPECT_EQ(time->endValue(labels.first()), 1);
+    EXPECT_EQ(labels.at(1), QStringLiteral("08:30"));
+    EXPECT_EQ(time->endValue(labels.at(1)), 16);
+    // Zooming keeps the time axis; the frame axis comes back with its numbers.
+    wheel(atFrame(50), 3);
+    EXPECT_EQ(chart.view()->chart()->axes(Qt::Horizontal).first(), time);
+    menuItem("FrameAxis")->trigger();
+    auto* frames = qobject_cast<QValueAxis*>(chart.view()->chart()->axes(Qt::Horizontal).first());
+    ASSERT_NE(frames, nullptr);
+    EXPECT_EQ(qobject_cast<QCategoryAxis*>(frames), nullptr);
+    EXPECT_EQ(frames->min(), chart.frameRange().from);
+}
+
+struct SaveCase {
+    const char* name;
+    const char* file;   // what the user types
+    const char* filter; // the filter chosen
+    const char* saved;  // the file written
+    const char* starts; // its first bytes
+};
+
+class ChartSaving : public ChartExploring, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(ChartSaving, WritesTheImageInTheFormatAsked) {
+    QTemporaryDir dir;
+    chart.setSavePathAsker([&](QWidget*, const QString&, const QString& filters, QString* selected) {
+        EXPECT_EQ(filters, QStringLiteral("PNG Image (*.png);;SVG Image (*.svg)"));
+        *selected = QLatin1String(GetParam().filter);
+        return dir.filePath(QLatin1String(GetParam().file));
+    });
+    hoverAt(atFrame(50)); // the read-off stays out of the image
+    menuItem("SaveImage")->trigger();
+    QFile file(dir.filePath(QLatin1String(GetParam().saved)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << GetParam().saved;
+    EXPECT_TRUE(file.readAll().contains(GetParam().starts));
+    EXPECT_FALSE(chart.readOff().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ChartSaving,
+    ::testing::Values(SaveCase{"Png", "chart.png", "PNG Image (*.png)", "chart.png", "\x89PNG"},
+                      SaveCase{"Svg", "chart.svg", "PNG Image (*.png)", "chart.svg", "<svg"},
+                      SaveCase{"NameWithoutExtensionTakesTheFilters", "chart", "SVG Image (*.svg)",
+                               "chart.svg", "<svg"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChartExploring, AnImageThatCannotBeWrittenIsReported) {
+    QSignalSpy failed(&chart, &HistoryChart::saveFailed);
+    chart.setSavePathAsker([](QWidget*, const QString&, const QString&, QString*) {
+        return QStringLiteral("/nonexistent-folder/chart.png");
+    });
+    menuItem("SaveImage")->trigger();
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed.first().at(0).toString().contains(QStringLiteral("chart.png")));
+}
+
+// The frame axis of a 3-frame log has a tick every frame; a long log after it must not be laid
+// out with that interval (a 390,000-frame log would build as many tick items and freeze the
+// window for minutes; 2,000 frames show it), nor the next short log with the long log's range.
+TEST(HistoryChartTicks, StayFewFromShortToLongLogsAndBack) {
+    QWidget window;
+    HistoryChart chart(&window, QRect(0, 0, 777, 273));
+    auto* axis = qobject_cast<QValueAxis*>(chart.view()->chart()->axes(Qt::Horizontal).first());
+    double most = 0;
+    const auto count = [&] {
+        if (axis->tickInterval() > 0)
+            most = std::max(most, (axis->max() - axis->min()) / axis->tickInterval());
+    };
+    QObject::connect(axis, &QValueAxis::rangeChanged, count);
+    QObject::connect(axis, &QValueAxis::tickIntervalChanged, count);
+    const RampTable shortLog(3), longLog(2000), passLog(150);
+    for (const FrameTable* log :
+         {static_cast<const FrameTable*>(&shortLog), static_cast<const FrameTable*>(&longLog),
+          static_cast<const FrameTable*>(&passLog), static_cast<const FrameTable*>(&longLog)}) {
+        chart.startNewLog();
+        chart.show(*log, 0);
+    }
+    EXPECT_LE(most, 10);
+}
 
 } // namespace
 } // namespace corvane
