@@ -81,13 +81,17 @@ QDateTime StepStart(std::int64_t index, const TimeStep& step) {
 
 } // namespace
 
-double FrameTickInterval(double span, int maxTicks) {
+double NiceTickInterval(double span, int maxTicks) {
     const double raw = span / std::max(maxTicks, 1);
-    if (!(raw > 1)) return 1;
+    if (!(raw > 0) || !std::isfinite(raw)) return 1;
     const double decade = std::pow(10.0, std::floor(std::log10(raw)));
     for (double step : {1.0, 2.0, 5.0, 10.0})
-        if (step * decade >= raw) return step * decade;
+        if (step * decade >= raw * (1 - 1e-12)) return step * decade;
     return 10 * decade;
+}
+
+double FrameTickInterval(double span, int maxTicks) {
+    return std::max(1.0, NiceTickInterval(span, maxTicks));
 }
 
 void SetAxisRange(QValueAxis* axis, double min, double max, double interval) {

@@ -13,8 +13,9 @@ class QValueAxis;
 
 namespace corvane {
 
-// A tick interval of 1, 2 or 5 times a power of ten that gives at most about maxTicks ticks
-// over span (never below 1: frame numbers are whole).
+// A tick interval of 1, 2 or 5 times a power of ten that gives at most maxTicks ticks over span.
+double NiceTickInterval(double span, int maxTicks);
+// The same, never below 1: frame numbers are whole.
 double FrameTickInterval(double span, int maxTicks);
 
 // Sets a dynamic-tick axis to [min, max] with ticks every interval. The axis builds its tick

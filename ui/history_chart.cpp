@@ -22,6 +22,7 @@ namespace corvane {
 namespace {
 
 constexpr int MaxFrameTicks = 10;
+constexpr int MaxValueTicks = 6;
 constexpr int MaxTimeTicks = 8;
 constexpr double ValueMargin = 0.05; // share of the value span left free above and below
 constexpr double MinFrameSpan = 4;   // the closest view: a handful of frames, each a dot
@@ -63,10 +64,12 @@ HistoryChart::HistoryChart(QWidget* parent, const QRect& place)
     chart_->addSeries(series_);
     series_->setPen(QPen(colours::ChartLine, 1.5));
     series_->setColor(colours::ChartLine);
-    series_->setMarkerSize(5);
+    series_->setMarkerSize(4);
     frameAxis_->setLabelFormat(QStringLiteral("%.0f")); // whole frame numbers ("%d" is not localized)
     frameAxis_->setTickType(QValueAxis::TicksDynamic);
     frameAxis_->setTickAnchor(0);
+    valueAxis_->setTickType(QValueAxis::TicksDynamic);
+    valueAxis_->setTickAnchor(0);
     timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     for (QAbstractAxis* axis :
          {static_cast<QAbstractAxis*>(frameAxis_), static_cast<QAbstractAxis*>(timeAxis_),
@@ -213,11 +216,11 @@ void HistoryChart::applyTimeAxis(FrameSpan span) {
     timeAxis_->setRange(x_.from, x_.to);
 }
 
+// Ticks at whole multiples of a 1, 2 or 5 step, whatever range the values or the user chose.
 void HistoryChart::applyValueAxis(const ValueStats& stats) {
     const AxisRange range = y_ ? *y_ : FitValues(stats);
-    valueAxis_->setRange(range.from, range.to);
-    if (!y_) valueAxis_->applyNiceNumbers();
-    const double step = (valueAxis_->max() - valueAxis_->min()) / std::max(1, valueAxis_->tickCount() - 1);
+    const double step = NiceTickInterval(range.to - range.from, MaxValueTicks);
+    SetAxisRange(valueAxis_, range.from, range.to, step);
     valueAxis_->setLabelFormat(ValueLabelFormat(step));
 }
 

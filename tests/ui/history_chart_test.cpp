@@ -629,5 +629,38 @@ TEST(HistoryChartTicks, StayFewFromShortToLongLogsAndBack) {
     EXPECT_LE(most, 10);
 }
 
+// A log of count frames whose values are the frame number times a scale.
+class ScaledTable final : public FrameTable {
+public:
+    ScaledTable(std::size_t count, double scale) : count_(count), scale_(scale) {}
+    std::size_t count() const override { return count_; }
+    std::uint32_t time(std::size_t) const override { return FirstTime; }
+    double value(std::size_t n, int) const override { return double(n) * scale_; }
+
+private:
+    std::size_t count_;
+    double scale_;
+};
+
+// The same for the value axis: a channel of thousandths, then one of millions, then back.
+TEST(HistoryChartTicks, StayFewFromChannelToChannel) {
+    QWidget window;
+    HistoryChart chart(&window, QRect(0, 0, 777, 273));
+    auto* axis = qobject_cast<QValueAxis*>(chart.view()->chart()->axes(Qt::Vertical).first());
+    double most = 0;
+    const auto count = [&] {
+        if (axis->tickInterval() > 0)
+            most = std::max(most, (axis->max() - axis->min()) / axis->tickInterval());
+    };
+    const ScaledTable tiny(150, 1e-3), huge(150, 1e6);
+    chart.show(tiny, 0);
+    QObject::connect(axis, &QValueAxis::rangeChanged, count);
+    QObject::connect(axis, &QValueAxis::tickIntervalChanged, count);
+    for (const ScaledTable* channel : {&huge, &tiny})
+        chart.show(*channel, 0);
+    EXPECT_LE(most, 7);
+    EXPECT_EQ(axis->labelFormat().toStdString(), "%.2f") << "ticks 0.02 apart";
+}
+
 } // namespace
 } // namespace corvane
