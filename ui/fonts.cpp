@@ -42,8 +42,9 @@ QFont StatusLine() {
     return Make(Pixels(9));
 }
 
+// The title's label reaches under the picture: at 85 % the title ends 19 pixels before it.
 QFont Title() {
-    return Make(Pixels(13.5));
+    return Make(Pixels(13.5), 85);
 }
 
 // "Homepage:" takes 56 of its 57 pixels at 85 % of the normal width.

@@ -32,7 +32,7 @@ QFont Plain();                      // channel names and units, the about box, t
 QFont Caption(double pts);          // bold caption of a framed group
 QFont ValueBox();                   // the value boxes: eight digits fit 49 pixels
 QFont StatusLine();                 // the status line and the frame counter: 12 px
-QFont Title();                      // the about box's title: 13.5 pt
+QFont Title();                      // the about box's title: 13.5 pt at 85 %
 QFont AboutText(bool bold = false); // the about box's other texts: 11 px at 85 %
 
 // The time box's font: 13.5 pt as the layout has it, made narrower, then smaller, until every

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace corvane {
@@ -187,10 +188,14 @@ TEST(Fonts, TheAboutBoxShowsEveryTextWholeAtItsSize) {
     EXPECT_EQ(image->geometry(), TwipRect(3720, 120, 2310, 2850));
     for (const QLabel* label : info.findChildren<QLabel*>()) {
         if (label == image) continue;
-        EXPECT_FALSE(label->text().isEmpty()) << label->objectName().toStdString();
-        EXPECT_TRUE(FitsWhole(label, label->text())) << label->objectName().toStdString();
-        EXPECT_TRUE(info.rect().contains(QRect(label->mapTo(&info, QPoint(0, 0)), label->size())))
-            << label->objectName().toStdString();
+        const std::string name = label->objectName().toStdString();
+        EXPECT_FALSE(label->text().isEmpty()) << name;
+        EXPECT_TRUE(FitsWhole(label, label->text())) << name;
+        EXPECT_TRUE(info.rect().contains(QRect(label->mapTo(&info, QPoint(0, 0)), label->size()))) << name;
+        // The title's label reaches under the picture, which covers it: the text must end before.
+        const int textRight = label->mapTo(&info, QPoint(0, 0)).x() +
+                              int(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text())));
+        if (!(label->alignment() & Qt::AlignHCenter)) EXPECT_LT(textRight, image->x()) << name;
     }
 }
 
