@@ -62,7 +62,9 @@ HistoryChart::HistoryChart(QWidget* parent, const QRect& place)
     chart_->legend()->hide();
     chart_->setBackgroundRoundness(0);
     chart_->addSeries(series_);
-    series_->setPen(QPen(colours::ChartLine, 1.5));
+    QPen line(colours::ChartLine, 1);
+    line.setCosmetic(true);
+    series_->setPen(line);
     series_->setColor(colours::ChartLine);
     series_->setMarkerSize(4);
     frameAxis_->setLabelFormat(QStringLiteral("%.0f")); // whole frame numbers ("%d" is not localized)
