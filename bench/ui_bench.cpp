@@ -1,28 +1,38 @@
 // Timings of the window on large logs, with the event loop running as it does for a user:
 //   - the longest stall of the event loop while a 100 MB log loads (decode, CSV, chart), and
 //     the longest gap between two updates of the progress shown;
-//   - selecting a channel (chart rebuilt and repainted) with 1,000,000 frames in the store;
+//   - the longest stall over a sequence of logs in one window: the sample pass, the 100 MB log,
+//     the pass, a 3-frame log, the 100 MB log, the 3-frame log;
+//   - selecting a channel (chart rebuilt and repainted) with 1,000,000 frames;
+//   - zoom and pan steps of the chart (reduced afresh and repainted) at 1,000,000 frames;
 //   - opening, showing and charting the 150-frame sample pass;
 //   - memory per stored frame.
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/corvane_ui_bench [LOG]   (default: the 100 MB bench log)
+//   CORVANE_BENCH_ONLY=small,select,zoom,load,sequence picks some of them.
 
+#include "chart_view.h"
 #include "form1.h"
 #include "history_chart.h"
 #include "sample_log.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QChartView>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +44,27 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
+
+double Longest(const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+}
+
+// A million frames of one channel, held as plain values: what the chart reads, without the
+// frame store in front of it.
+class MillionFrames final : public FrameTable {
+public:
+    static constexpr std::size_t Count = 1000000;
+    MillionFrames() : values_(Count) {
+        for (std::size_t r = 1; r <= Count; ++r)
+            values_[r - 1] = double(r % 977) * 0.25 + (r % 100003 == 0 ? 500 : 0);
+    }
+    std::size_t count() const override { return Count; }
+    std::uint32_t time(std::size_t n) const override { return 1254730530u + std::uint32_t(n) * 10; }
+    double value(std::size_t n, int channel) const override { return channel == 5 ? values_[n - 1] : 0; }
+
+private:
+    std::vector<double> values_;
+};
 
 long RssKb() {
     std::ifstream status("/proc/self/status");
@@ -102,28 +133,155 @@ void LoadResponsiveness(const QString& log) {
     QCoreApplication::exec();
 }
 
-void ChartMillionFrames() {
-    CalibTable calib;
-    calib[5].A1 = 0.25;
-    FrameStore store{Calibrator(calib)};
-    for (std::size_t r = 1; r <= 1000000; ++r)
-        store.appendReadings(std::uint32_t(r), FrameKind::Full).setReading(5, std::uint16_t(r % 977));
+// The chart as the window has it, on a window of its own.
+struct ChartOnScreen {
     QWidget parent;
-    parent.resize(800, 300);
-    HistoryChart chart(&parent, QRect(0, 0, 777, 273));
-    parent.show();
-    chart.show(store, 5);
-    chart.view()->viewport()->repaint();
-    std::vector<double> times;
-    for (int i = 0; i < 7; ++i) {
+    HistoryChart chart{&parent, QRect(0, 0, 777, 273)};
+    MillionFrames frames;
+
+    ChartOnScreen() {
+        parent.resize(800, 300);
+        parent.show();
+        chart.show(frames, 5);
+        settle();
+    }
+    void settle() {
+        QCoreApplication::processEvents();
+        chart.view()->viewport()->repaint();
+    }
+    // One step as the user makes it: the event, the chart reduced afresh and painted.
+    template <class Step> double timed(Step step) {
         QElapsedTimer t;
         t.start();
-        chart.show(store, 5);
-        chart.view()->viewport()->repaint();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        step();
+        settle();
+        return double(t.nsecsElapsed()) / 1e6;
     }
+    QWidget* viewport() { return chart.view()->viewport(); }
+    QPoint plotCentre() {
+        QChart* c = chart.view()->chart();
+        return chart.view()->mapFromScene(c->mapToScene(c->plotArea().center()));
+    }
+    void wheel(int notches) {
+        const QPointF at(plotCentre());
+        QWheelEvent event(at, viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport(), &event);
+    }
+    void key(Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(chart.view(), &event);
+    }
+    void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), viewport()->mapToGlobal(QPointF(at)), button, buttons, {});
+        QApplication::sendEvent(viewport(), &event);
+    }
+};
+
+// A log of frames telemetry frames beside the bench logs.
+QString EnsureFramesLog(int frames) {
+    const QString path = QDir(QCoreApplication::applicationDirPath())
+                             .filePath(QStringLiteral("bench-%1-frames.kss").arg(frames));
+    if (!QFileInfo::exists(path)) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        samplelog::Options options;
+        options.frames = frames;
+        samplelog::WriteSampleLog(f, options);
+    }
+    return path;
+}
+
+// One window opens log after log, the event loop running between them as it does for a user:
+// the longest stall of each step, whatever the log before it left behind.
+void LogSequence(const QString& big) {
+    const QString pass = EnsureFramesLog(150), three = EnsureFramesLog(3);
+    const QStringList logs{pass, big, pass, three, big, three};
+    Form1 form(QCoreApplication::applicationDirPath());
+    form.show();
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    std::vector<qint64> stalls(std::size_t(logs.size()), 0);
+    std::size_t step = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    auto* status = form.findChild<QLineEdit*>(QStringLiteral("Text4"));
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (now - lastTick > 50 && qEnvironmentVariableIsSet("CORVANE_BENCH_VERBOSE"))
+            std::printf("  stall of %lld ms ending at %lld ms, during \"%s\"\n", now - lastTick, now,
+                        qPrintable(status->text()));
+        stalls[step] = std::max(stalls[step], now - lastTick);
+        lastTick = now;
+    });
+    std::function<void()> next = [&] {
+        form.openLogFile(logs.at(qsizetype(step)));
+        // The stall of putting the log on screen ends at the next tick, still in this step.
+        QTimer::singleShot(200, [&] {
+            if (++step < std::size_t(logs.size())) {
+                next();
+                return;
+            }
+            ticker.stop();
+            std::printf("one window, log after log (longest event-loop stall of each):\n");
+            qint64 longest = 0;
+            for (std::size_t i = 0; i < stalls.size(); ++i) {
+                std::printf("  %-22s %4lld ms\n", qPrintable(QFileInfo(logs.at(qsizetype(i))).fileName()),
+                            stalls[i]);
+                longest = std::max(longest, stalls[i]);
+            }
+            std::printf("  longest over the sequence: %lld ms\n", longest);
+            QCoreApplication::quit();
+        });
+    };
+    QTimer::singleShot(0, [&] {
+        clock.start();
+        lastTick = 0;
+        ticker.start();
+        next();
+    });
+    QCoreApplication::exec();
+}
+
+void ChartMillionFrames() {
+    ChartOnScreen screen;
+    std::vector<double> times;
+    for (int i = 0; i < 7; ++i)
+        times.push_back(screen.timed([&] { screen.chart.show(screen.frames, 5); }));
     std::printf("select a channel with 1,000,000 frames (chart rebuilt and painted): %.1f ms median\n",
                 Median(times));
+}
+
+void ChartZoomAndPan() {
+    ChartOnScreen screen;
+    std::vector<double> zoomIn, zoomOut, panKeys, panDrag;
+    while (screen.chart.frameRange().to - screen.chart.frameRange().from > 4.5)
+        zoomIn.push_back(screen.timed([&] { screen.wheel(1); }));
+    while (screen.chart.frameRange().to - screen.chart.frameRange().from < MillionFrames::Count - 1)
+        zoomOut.push_back(screen.timed([&] { screen.wheel(-1); }));
+    for (double span : {100000.0, 5000.0}) { // many frames to a column, and a few
+        screen.chart.showFrames(400000, 400000 + span);
+        screen.settle();
+        for (int i = 0; i < 10; ++i)
+            panKeys.push_back(screen.timed([&] { screen.key(Qt::Key_Right); }));
+        QPoint at = screen.plotCentre();
+        screen.mouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+        for (int i = 0; i < 20; ++i) {
+            at -= QPoint(8, 0);
+            panDrag.push_back(
+                screen.timed([&] { screen.mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::RightButton); }));
+        }
+        screen.mouse(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+    }
+    const auto report = [](const char* what, const std::vector<double>& t) {
+        std::printf("  %-34s %3zu steps: %5.1f ms median, %5.1f ms longest\n", what, t.size(), Median(t),
+                    Longest(t));
+    };
+    std::printf("chart steps with 1,000,000 frames (reduced afresh and painted):\n");
+    report("zoom in (wheel, to 4 frames)", zoomIn);
+    report("zoom out (wheel, to the whole log)", zoomOut);
+    report("pan (Right key)", panKeys);
+    report("pan (right-button drag)", panDrag);
 }
 
 void SmallLog() {
@@ -148,8 +306,17 @@ void SmallLog() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    SmallLog();
-    ChartMillionFrames();
-    LoadResponsiveness(argc > 1 ? QString::fromLocal8Bit(argv[1]) : EnsureLog(100'000'000));
+    const QStringList only = qEnvironmentVariable("CORVANE_BENCH_ONLY").split(u',', Qt::SkipEmptyParts);
+    const auto wanted = [&](const char* name) {
+        return only.isEmpty() || only.contains(QLatin1String(name));
+    };
+    const QString big = argc > 1                               ? QString::fromLocal8Bit(argv[1])
+                        : wanted("load") || wanted("sequence") ? EnsureLog(100'000'000)
+                                                               : QString();
+    if (wanted("small")) SmallLog();
+    if (wanted("select")) ChartMillionFrames();
+    if (wanted("zoom")) ChartZoomAndPan();
+    if (wanted("load")) LoadResponsiveness(big);
+    if (wanted("sequence")) LogSequence(big);
     return 0;
 }
