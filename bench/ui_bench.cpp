@@ -259,6 +259,13 @@ void ChartZoomAndPan() {
         zoomIn.push_back(screen.timed([&] { screen.wheel(1); }));
     while (screen.chart.frameRange().to - screen.chart.frameRange().from < MillionFrames::Count - 1)
         zoomOut.push_back(screen.timed([&] { screen.wheel(-1); }));
+    if (qEnvironmentVariableIsSet("CORVANE_BENCH_VERBOSE")) {
+        std::printf("  zoom steps in, then out (ms):");
+        for (const std::vector<double>* steps : {&zoomIn, &zoomOut})
+            for (double t : *steps)
+                std::printf(" %.0f", t);
+        std::printf("\n");
+    }
     for (double span : {100000.0, 5000.0}) { // many frames to a column, and a few
         screen.chart.showFrames(400000, 400000 + span);
         screen.settle();
