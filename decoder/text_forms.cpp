@@ -28,7 +28,7 @@ QDateTime UnixToDate(std::uint32_t seconds) {
 }
 
 TextForms::TextForms(const QLocale& numbers, const QLocale& dates)
-    : dates_(dates), decimalPoint_(numbers.decimalPoint().toStdString()),
+    : numbers_(numbers), dates_(dates), decimalPoint_(numbers.decimalPoint().toStdString()),
       datePattern_(FourDigitYearPattern(dates.dateFormat(QLocale::ShortFormat))),
       timePattern_(TimeWithoutZonePattern(dates.timeFormat(QLocale::LongFormat))) {
     if (dates.zeroDigit() == QLatin1String("0")) {

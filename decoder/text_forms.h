@@ -26,6 +26,8 @@ public:
     TextForms(const QLocale& numbers, const QLocale& dates);
 
     const std::string& decimalPoint() const { return decimalPoint_; }
+    const QLocale& numberLocale() const { return numbers_; }
+    const QLocale& dateLocale() const { return dates_; }
 
     // "2009 October 05, 08:15:30", month name in the locale's language.
     QString satelliteTime(std::uint32_t seconds) const;
@@ -47,6 +49,7 @@ private:
     void appendDate(std::string& out, std::int64_t day) const;
     void appendTime(std::string& out, int secondOfDay) const;
 
+    QLocale numbers_;
     QLocale dates_;
     std::string decimalPoint_;
     QString datePattern_;

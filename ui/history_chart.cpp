@@ -104,7 +104,7 @@ HistoryChart::~HistoryChart() = default;
 void HistoryChart::setTextForms(const TextForms* forms) {
     forms_ = forms ? forms : ownForms_.get();
     // Axis numbers in the user's forms, without digit grouping, as in the value boxes.
-    QLocale locale = forms_->locale();
+    QLocale locale = forms_->numberLocale();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     chart_->setLocale(locale);
     chart_->setLocalizeNumbers(true);
@@ -196,7 +196,7 @@ void HistoryChart::applyFrameAxis() {
 
 // A tick where each step of satellite time begins in view, labels far enough apart to read.
 void HistoryChart::applyTimeAxis(FrameSpan span) {
-    const QLocale& locale = forms_->locale();
+    const QLocale& locale = forms_->dateLocale();
     const QString widest = locale.toString(QDate(2000, 12, 28), QLocale::ShortFormat) + QLatin1Char(' ') +
                            locale.toString(QTime(23, 58), QLocale::ShortFormat);
     const double labelPixels =

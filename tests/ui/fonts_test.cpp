@@ -195,7 +195,9 @@ TEST(Fonts, TheAboutBoxShowsEveryTextWholeAtItsSize) {
         // The title's label reaches under the picture, which covers it: the text must end before.
         const int textRight = label->mapTo(&info, QPoint(0, 0)).x() +
                               int(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text())));
-        if (!(label->alignment() & Qt::AlignHCenter)) EXPECT_LT(textRight, image->x()) << name;
+        if (!(label->alignment() & Qt::AlignHCenter)) {
+            EXPECT_LT(textRight, image->x()) << name;
+        }
     }
 }
 
