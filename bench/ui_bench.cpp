@@ -49,21 +49,26 @@ double Longest(const std::vector<double>& v) {
     return *std::max_element(v.begin(), v.end());
 }
 
-// A million frames of one channel, held as plain values: what the chart reads, without the
-// frame store in front of it.
-class MillionFrames final : public FrameTable {
-public:
+// A million full frames in the frame store, channel 5 ramping with a spike now and then: the
+// chart computes each point from its raw reading, as it does for a log.
+struct MillionFrames {
     static constexpr std::size_t Count = 1000000;
-    MillionFrames() : values_(Count) {
-        for (std::size_t r = 1; r <= Count; ++r)
-            values_[r - 1] = double(r % 977) * 0.25 + (r % 100003 == 0 ? 500 : 0);
+    FrameStore store{Coefficients()};
+
+    MillionFrames() {
+        for (std::size_t r = 1; r <= Count; ++r) {
+            const auto raw = std::uint16_t(r % 977 + (r % 100003 == 0 ? 2000 : 0));
+            store.appendReadings(1254730530u + std::uint32_t(r) * 10, FrameKind::Full).setReading(5, raw);
+        }
     }
-    std::size_t count() const override { return Count; }
-    std::uint32_t time(std::size_t n) const override { return 1254730530u + std::uint32_t(n) * 10; }
-    double value(std::size_t n, int channel) const override { return channel == 5 ? values_[n - 1] : 0; }
+    operator const FrameTable&() const { return store; }
 
 private:
-    std::vector<double> values_;
+    static Calibrator Coefficients() {
+        CalibTable calib;
+        calib[5].A1 = 0.25;
+        return Calibrator(calib);
+    }
 };
 
 long RssKb() {

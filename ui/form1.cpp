@@ -4,11 +4,16 @@
 #include "channel_rows.h"
 #include "colours.h"
 #include "file_dialog.h"
+#include "fixed_boxes.h"
+#include "fonts.h"
 #include "frame_display.h"
 #include "history_chart.h"
 #include "info.h"
 #include "loading_state.h"
 #include "message_box.h"
+#include "navigator.h"
+#include "plain_frame.h"
+#include "text_fit.h"
 #include "tlm_writer.h"
 #include "twips.h"
 
@@ -36,35 +41,6 @@ constexpr int ClientHeight = Px(11880 + 375 + 120);
 constexpr char LogFilters[] = "Log Files (*.kss);;Text Files (*.txt);;All Files (*.*)";
 constexpr char ReadErrorTitle[] = "Open Error";
 constexpr char WriteErrorTitle[] = "Write Error";
-
-QFont CaptionFont(double points) {
-    QFont font = QApplication::font();
-    font.setBold(true);
-    font.setPointSizeF(points);
-    return font;
-}
-
-// The application's normal font, explicitly, so that it does not inherit a bold caption.
-QFont PlainFont() {
-    QFont font = QApplication::font();
-    font.setBold(false);
-    font.setPointSizeF(QApplication::font().pointSizeF());
-    return font;
-}
-
-void SetColours(QWidget* widget, const QColor& background, const QColor& text) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, background);
-    palette.setColor(QPalette::Text, text);
-    widget->setPalette(palette);
-}
-
-QLineEdit* MakeTextBox(QWidget* parent, const char* name, const QRect& place) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setGeometry(place);
-    return box;
-}
 
 // The status line after a load: the log first, then what it held.
 QString LoadSummary(const QString& path, const LoadResult& result) {
@@ -117,6 +93,7 @@ Form1::Form1(const Form1Setup& setup)
                                 {rows_, Text5, Text2, HScroll1, Frame1, chart_.get(), MnuCheckLimits}, this);
     connect(rows_, &ChannelRows::radioClicked, display_, &FrameDisplay::SelectChannel);
     connect(MnuCheckLimits, &QAction::triggered, display_, &FrameDisplay::checkLimitsClicked);
+    connect(chart_.get(), &HistoryChart::frameChosen, HScroll1, &QScrollBar::setValue);
     loading_ = new LoadingState(Text4, this);
     connect(loading_, &LoadingState::loadingChanged, this, [this](bool loading) {
         for (QAction* action : {MenuFileOpen, WriteTLMFile, MnuCheckLimits})
@@ -166,49 +143,37 @@ void Form1::buildTelemetryFrame(QWidget* client) {
     ROM = new QGroupBox(QStringLiteral("Telemetry"), client);
     ROM->setObjectName(QStringLiteral("ROM"));
     ROM->setGeometry(TwipRect(120, 120, 11895, 7095));
-    ROM->setFont(CaptionFont(8.25));
+    ROM->setFont(fonts::Caption(8.25));
+    KeepWindowColourInside(ROM);
     // The rows sit on a transparent sheet over the whole frame, in the normal font.
     auto* sheet = new QWidget(ROM);
     sheet->setGeometry(ROM->rect());
-    sheet->setFont(PlainFont());
+    sheet->setFont(fonts::Plain());
     rows_ = new ChannelRows(sheet);
-
-    Text5 = MakeTextBox(sheet, "Text5", TwipRect(7920, 6360, 3735, 405));
-    QFont timeFont = PlainFont();
-    timeFont.setPointSizeF(13.5);
-    Text5->setFont(timeFont);
-    SetColours(Text5, colours::Window, colours::Text);
+    Text5 = MakeTimeBox(sheet, forms_);
 }
 
 void Form1::buildChartFrame(QWidget* client) {
     Frame1 = new QGroupBox(client);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(TwipRect(120, 7320, 11895, 4455));
-    Frame1->setFont(CaptionFont(9.75));
+    Frame1->setFont(fonts::Caption(9.75));
+    KeepWindowColourInside(Frame1);
     chart_ = std::make_unique<HistoryChart>(Frame1, TwipRect(120, 240, 11655, 4095));
-    chart_->view()->setFont(PlainFont());
+    chart_->view()->setFont(fonts::Plain());
+    chart_->setTextForms(&forms_);
+    connect(chart_.get(), &HistoryChart::saveFailed, this,
+            [this](const QString& text) { showCritical(QLatin1String(WriteErrorTitle), text); });
 }
 
 void Form1::buildStatusLine(QWidget* client) {
-    Text4 = MakeTextBox(client, "Text4", TwipRect(120, 11880, 9255, 285));
-    Text4->setReadOnly(true);
-    Text4->setFrame(false);
-    SetColours(Text4, colours::Window, colours::StatusText);
-
-    Text2 = MakeTextBox(client, "Text2", TwipRect(9600, 11880, 975, 285));
-    Text2->setReadOnly(true);
-    Text2->setFrame(false);
-    Text2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    SetColours(Text2, colours::Window,
-               QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText));
-
-    HScroll1 = new QScrollBar(Qt::Horizontal, client);
+    Text4 = MakeStatusLine(client);
+    Text2 = MakeCounter(client);
+    HScroll1 = new Navigator(client); // arrows and track step by 1; keys move it too
     HScroll1->setObjectName(QStringLiteral("HScroll1"));
     HScroll1->setGeometry(TwipRect(10680, 11880, 1335, 375));
     HScroll1->setRange(1, 1);
     HScroll1->setValue(1);
-    HScroll1->setSingleStep(1);
-    HScroll1->setPageStep(1);
     HScroll1->setEnabled(false);
 }
 
@@ -231,6 +196,7 @@ void Form1::openLogFile(const QString& path) {
     module_.InputPath = path;
     LoadCalibration(module_, *this, CalibrationPath(programFolder_)); // edits count from the next log on
     Text4->setText(module_.InputPath);
+    Text4->setToolTip(QString());
     if (!module_.InputPath.isEmpty()) DecodeLog(module_.InputPath);
 }
 
@@ -252,14 +218,15 @@ void Form1::showLoadResult(const QString& path, const LoadResult& result) {
     case LoadResult::Stopped: // the program is ending
         return;
     case LoadResult::CannotRead: // the store still holds the log shown before
-        Text4->setText(QStringLiteral("%1  (could not be read)").arg(path));
+        Text4->setToolTip(QStringLiteral("%1  (could not be read)").arg(path));
         display_->showAgain();
         showCritical(QLatin1String(ReadErrorTitle), result.error);
         return;
     case LoadResult::Done:
     case LoadResult::CannotWrite:
         display_->showNewLog();
-        Text4->setText(LoadSummary(path, result));
+        Text4->setText(path); // the log alone; what it held, in the tooltip
+        Text4->setToolTip(LoadSummary(path, result));
         if (result.status == LoadResult::CannotWrite)
             showCritical(QLatin1String(WriteErrorTitle), result.error);
         return;

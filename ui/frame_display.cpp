@@ -3,6 +3,7 @@
 #include "channel_rows.h"
 #include "colours.h"
 #include "history_chart.h"
+#include "text_fit.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -66,13 +67,15 @@ void FrameDisplay::ShowChannelChart(int channel) {
     if (channel < 0 || channel >= ChannelSlots) return;
     const CalibRecord& calib = module_.Calib[std::size_t(channel)];
     controls_.Frame1->setTitle(calib.Name + QStringLiteral("  [ ") + calib.Unit + QStringLiteral(" ]"));
-    controls_.chart->show(module_.Frames, channel);
+    controls_.chart->show(module_.Frames, channel,
+                          ChartChannel{calib.LowLimit, calib.HighLimit, IsWholeNumberChannel(channel)});
 }
 
 void FrameDisplay::ShowFrame(int frame) {
     if (frame < 1 || std::size_t(frame) > module_.FrameCount()) return;
     const auto n = std::size_t(frame);
-    controls_.Text5->setText(forms_.satelliteTime(module_.Frames.time(n)));
+    ShowFromStart(controls_.Text5, forms_.satelliteTime(module_.Frames.time(n)));
+    controls_.chart->setMarker(frame);
     double values[ShownChannels];
     module_.Frames.values(n, values);
     for (int c = 0; c < ChannelRows::Count; ++c)
@@ -90,9 +93,10 @@ void FrameDisplay::showNewLog() {
         navigator->setValue(count > 0 ? 1 : 0);
     }
     navigator->setEnabled(count > 0);
-    controls_.Text2->setText(counterText(navigator->value()));
-    if (count == 0) controls_.Text5->clear();
+    ShowFromStart(controls_.Text2, counterText(navigator->value()));
+    if (count == 0) ShowFromStart(controls_.Text5, QString());
     controls_.rows->checkRadio(0);
+    controls_.chart->startNewLog();
     SelectChannel(0);
     if (count > 0) ShowFrame(1);
 }
@@ -114,7 +118,7 @@ QString FrameDisplay::counterText(int frame) const {
 
 void FrameDisplay::navigatorChanged(int value) {
     if (!interactive_) return;
-    controls_.Text2->setText(counterText(value));
+    ShowFromStart(controls_.Text2, counterText(value));
     if (value > 0) ShowFrame(value);
 }
 

@@ -27,7 +27,9 @@ TEST_F(Form1Test, OpenedLogShowsItsFirstFrameWithChannelZeroSelected) {
     EXPECT_EQ(dialog.initialFilter, QStringLiteral("Log Files (*.kss)"));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(form().module().InputPath, log);
-    EXPECT_TRUE(text(QStringLiteral("Text4")).startsWith(log));
+    EXPECT_EQ(text(QStringLiteral("Text4")), log);
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("Text4"))->toolTip(),
+              log + QStringLiteral("  (10 telemetry frames)"));
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 10"));
     EXPECT_EQ(text(QStringLiteral("Text5")), QStringLiteral("2009 October 05, 08:15:30"));
     const auto* navigator = find<QScrollBar>(QStringLiteral("HScroll1"));
@@ -164,7 +166,9 @@ TEST_F(Form1Test, LogWithoutTelemetryShowsNoFrame) {
     for (int c = 0; c < 78; ++c)
         EXPECT_EQ(value(c), QString()) << c;
     EXPECT_TRUE(chartPoints().isEmpty());
-    EXPECT_TRUE(text(QStringLiteral("Text4")).contains(QStringLiteral("no telemetry frame")));
+    EXPECT_EQ(text(QStringLiteral("Text4")), dir.filePath(QStringLiteral("quiet.kss")));
+    EXPECT_TRUE(
+        find<QLineEdit>(QStringLiteral("Text4"))->toolTip().contains(QStringLiteral("no telemetry frame")));
     // The CSV holds the header alone.
     const QByteArray csv = ReadFile(dir.filePath(QStringLiteral("quiet.csv")));
     EXPECT_TRUE(csv.startsWith("Time;Chan 0;"));
@@ -179,8 +183,8 @@ TEST_F(Form1Test, CsvThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(messages.shown[0].text.isEmpty());
     EXPECT_EQ(ReadFile(log), bytes);
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
-    EXPECT_TRUE(text(QStringLiteral("Text4")).startsWith(log));
-    EXPECT_TRUE(text(QStringLiteral("Text4")).contains(QStringLiteral("not written")));
+    EXPECT_EQ(text(QStringLiteral("Text4")), log);
+    EXPECT_TRUE(find<QLineEdit>(QStringLiteral("Text4"))->toolTip().contains(QStringLiteral("not written")));
 }
 
 // A log whose frames could need more memory than the process may still use is not read: the
