@@ -1,8 +1,32 @@
 # Shared by ./run and ./test: installs what is missing and builds a Release build into build/.
 # shellcheck shell=bash
 
-CORVANE_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-charts-dev qt6-svg-dev libxkbcommon-dev
-                  libgtest-dev libgmock-dev libbenchmark-dev)
+# Both install with --no-install-recommends, so every package whose files the build or the tests
+# use is named here, also one that another package of the list only recommends. The test
+# BuildUsesOnlyListedPackages (scripts/check-packages) fails, naming the package, when the build
+# used a package that neither this list nor a hard dependency of it brings to a fresh machine.
+
+# The build: compiler and tools; Qt Core, Gui, Widgets, Charts, Svg, Network and Test; GoogleTest,
+# GoogleMock and Google Benchmark.
+CORVANE_BUILD_PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev      # Core, Gui, Widgets, Network, Test
+    libqt6opengl6-dev # the Charts module's CMake files need Qt6OpenGL; qt6-base-dev only recommends it
+    qt6-charts-dev qt6-svg-dev libxkbcommon-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+# The tests and the window at run time, beyond the libraries above.
+CORVANE_TEST_PACKAGES=(
+    qt6-qpa-plugins    # the platform plugins (xcb, offscreen); libqt6gui6 only recommends them
+    fonts-dejavu-core  # the window's fonts
+    direwolf           # a software TNC for the live-reception test
+    desktop-file-utils # desktop-file-validate checks the launcher
+    dpkg-dev           # dpkg-shlibdeps, which cpack runs for the package test
+    clang-format clang-tidy
+)
+
+CORVANE_PACKAGES=("${CORVANE_BUILD_PACKAGES[@]}" "${CORVANE_TEST_PACKAGES[@]}")
 
 corvane_install_missing() {
     local missing=()
