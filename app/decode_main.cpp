@@ -1,4 +1,5 @@
 #include "batch_decoder.h"
+#include "module1.h"
 
 #include <QCoreApplication>
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QLatin1String(corvane::AppVersion));
     QTextStream out(stdout), err(stderr);
     return corvane::RunDecodeCommand(app.arguments(), QCoreApplication::applicationDirPath(), out, err);
 }

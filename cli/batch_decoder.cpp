@@ -4,6 +4,7 @@
 #include "locale_environment.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace corvane {
 
@@ -42,6 +43,7 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     parser.setApplicationDescription(
         QStringLiteral("Decodes Corvane telemetry from KISS logs and writes a CSV file beside each log."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption calibrationOption(
         QStringLiteral("calibration"),
         QStringLiteral("Calibration file (default: CorvaneCoef.csv in the program's folder)."),
@@ -60,6 +62,10 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     }
     if (parser.isSet(QStringLiteral("help"))) {
         out << parser.helpText();
+        return Success;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        out << "corvane-decode " << QCoreApplication::applicationVersion() << Qt::endl;
         return Success;
     }
     const QStringList logs = parser.positionalArguments();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration.h"
+#include "corvane_version.h"
 #include "frame_store.h"
 #include "kiss_reader.h"
 #include "window_ops.h"
@@ -11,7 +12,7 @@
 
 namespace corvane {
 
-inline constexpr char AppVersion[] = "1.4.1";
+inline constexpr char AppVersion[] = CORVANE_VERSION; // from project(VERSION)
 inline constexpr char AppVersionDate[] = "September 12, 2009";
 
 // The program's shared state, one object passed to whoever needs it.

@@ -3,6 +3,7 @@
 #include "files.h"
 #include "frame_builder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -101,6 +102,17 @@ TEST_F(BatchDecoderTest, UsageErrorsAndHelp) {
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_TRUE(out.contains("--calibration <FILE>"));
     EXPECT_TRUE(out.contains("--locale <NAME>"));
+    EXPECT_TRUE(out.contains("--version"));
+}
+
+// The program sets its version (from the build's one version) before it runs the command.
+TEST_F(BatchDecoderTest, VersionIsTheApplicationVersion) {
+    const QString before = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7"));
+    EXPECT_EQ(run({"--version"}), 0);
+    QCoreApplication::setApplicationVersion(before);
+    EXPECT_EQ(out, "corvane-decode 9.8.7\n");
+    EXPECT_EQ(err, "");
 }
 
 } // namespace
