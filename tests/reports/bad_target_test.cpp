@@ -7,6 +7,7 @@
 #include "value_table.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -46,14 +47,158 @@ TEST(BadTarget, DeviceIsNeverReplaced) {
     EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
-TEST(BadTarget, LinkToADeviceIsNeverReplaced) {
+// Hostile targets in a folder that others may write to: links planted at the output's path and
+// files that a run must never replace. Each is refused with a message that names the target,
+// and every file of the folder (links, what they point to, the log, the calibration, an earlier
+// output) is left as it was, with no temporary file behind.
+class HostileTarget : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkdir("etc"));
+        for (const char* name :
+             {"victim.txt", "pass.kss", "cal.csv", "etc/CorvaneCoef.csv", "a.kss", "a.txt", "a.csv"})
+            Write(dir.filePath(name), QByteArray(name) + " as it was\n");
+        // The installed layout: the calibration beside the program is a link into etc/.
+        ASSERT_TRUE(QFile::link("etc/CorvaneCoef.csv", dir.filePath("CorvaneCoef.csv")));
+    }
+    static void Write(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // Every entry of the folder: name, where a link points, and the bytes of a file.
+    QStringList Snapshot() const {
+        QStringList entries;
+        QDirIterator it(dir.path(), QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            QString entry = info.filePath();
+            if (info.isSymLink())
+                entry += " -> " + QFile::symLinkTarget(info.filePath());
+            else if (info.isFile())
+                entry += ": " + QString::fromLatin1(Read(info.filePath()));
+            entries << entry;
+        }
+        entries.sort();
+        return entries;
+    }
     QTemporaryDir dir;
-    ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("pass.csv")));
-    const WriteResult r = WriteCsv(dir.filePath("pass.csv"), ValueTable(), {}, TextForms(QLocale::c()),
-                                   {.logPath = dir.filePath("pass.kss")});
+};
+
+struct HostileCase {
+    const char* name;
+    const char* target; // the output in the test folder
+    const char* link;   // what a link planted at the target points to; nullptr: no link
+    WriteResult (*write)(const QString& folder);
+    const char* reason; // after "Cannot write @/TARGET: ", "@" for the test folder
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+WriteResult Csv(const QString& folder) {
+    return WriteCsv(folder + "/pass.csv", ValueTable(), {}, TextForms(QLocale::c()),
+                    {.logPath = folder + "/pass.kss"});
+}
+
+WriteResult Tlm(const QString& folder) {
+    return WriteTlmFile(folder + "/pass.kss", TlmContent());
+}
+
+std::function<Produced(std::string&)> SomeBytes() {
+    return [](std::string& out) {
+        out = "new bytes\r\n";
+        return Produced::Done;
+    };
+}
+
+// corvane-decode --calibration cal.csv cal.kss
+WriteResult CsvOverTheCalibration(const QString& folder) {
+    return WriteFileSafely(folder + "/cal.csv",
+                           {LogBeingRead(folder + "/cal.kss"), CalibrationInUse(folder + "/cal.csv")},
+                           SomeBytes());
+}
+
+// A log named CorvaneCoef.kss in the program's folder, where the calibration file is a link.
+WriteResult CsvOverTheInstalledCalibration(const QString& folder) {
+    return WriteFileSafely(
+        folder + "/CorvaneCoef.csv",
+        {LogBeingRead(folder + "/CorvaneCoef.kss"), CalibrationInUse(folder + "/CorvaneCoef.csv")},
+        SomeBytes());
+}
+
+// corvane-decode a.kss a.txt: a.txt maps to the CSV that a.kss wrote.
+WriteResult SecondLogWithTheSameCsv(const QString& folder) {
+    return WriteFileSafely(folder + "/a.csv",
+                           {LogBeingRead(folder + "/a.txt"),
+                            WrittenEarlierInThisRun(folder + "/a.csv", folder + "/a.kss", folder + "/a.txt")},
+                           SomeBytes());
+}
+
+class HostileTargets : public HostileTarget, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileTargets, RefusedAndEveryFileKept) {
+    const HostileCase& c = GetParam();
+    const QString target = dir.filePath(QLatin1String(c.target));
+    if (c.link) {
+        ASSERT_TRUE(QFile::link(QString::fromLatin1(c.link).replace('@', dir.path()), target));
+    }
+    const QStringList before = Snapshot();
+    const WriteResult r = c.write(dir.path());
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.error.endsWith("it is not a regular file")) << r.error.toStdString();
-    EXPECT_TRUE(QFileInfo(dir.filePath("pass.csv")).isSymLink());
+    EXPECT_EQ(r.error, QStringLiteral("Cannot write %1: %2")
+                           .arg(target, QString::fromLatin1(c.reason).replace('@', dir.path())));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, HostileTargets,
+    ::testing::Values(
+        HostileCase{"CsvLinkToAFile", "pass.csv", "@/victim.txt", Csv,
+                    "it is a symbolic link (to @/victim.txt); an output is never written through a link"},
+        HostileCase{"CsvRelativeLinkToAFile", "pass.csv", "victim.txt", Csv,
+                    "it is a symbolic link (to @/victim.txt); an output is never written through a link"},
+        HostileCase{"TlmLinkToAFile", "pass.tlm", "@/victim.txt", Tlm,
+                    "it is a symbolic link (to @/victim.txt); an output is never written through a link"},
+        HostileCase{"CsvDanglingLink", "pass.csv", "@/gone.txt", Csv,
+                    "it is a symbolic link (to @/gone.txt); an output is never written through a link"},
+        HostileCase{"TlmDanglingLink", "pass.tlm", "@/gone.txt", Tlm,
+                    "it is a symbolic link (to @/gone.txt); an output is never written through a link"},
+        HostileCase{"CsvLinkToADevice", "pass.csv", "/dev/null", Csv,
+                    "it is a symbolic link (to /dev/null); an output is never written through a link"},
+        HostileCase{"CsvLinkToTheLog", "pass.csv", "pass.kss", Csv, "it is the log being read"},
+        HostileCase{"CsvOverTheCalibrationInUse", "cal.csv", nullptr, CsvOverTheCalibration,
+                    "it is the calibration file in use (@/cal.csv)"},
+        HostileCase{"CsvOverTheInstalledCalibration", "CorvaneCoef.csv", nullptr,
+                    CsvOverTheInstalledCalibration, "it is the calibration file in use (@/CorvaneCoef.csv)"},
+        HostileCase{"SecondLogOfTheRunWithTheSameCsv", "a.csv", nullptr, SecondLogWithTheSameCsv,
+                    "@/a.kss wrote it earlier in this run, and @/a.txt maps to the same file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A folder that takes no new file is named as the cause (/sys refuses new files even to root).
+TEST(BadTarget, FolderNotWritableIsNamed) {
+    const WriteResult r = WriteFileSafely("/sys/pass.csv", "/sys/pass.kss", SomeBytes());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.startsWith("Cannot write /sys/pass.csv: the folder /sys is not writable ("))
+        << r.error.toStdString();
+}
+
+// A link planted after the checks, while the file is being written, is replaced by the new file
+// and never followed: the file it points to stays as it was.
+TEST_F(HostileTarget, LinkPlantedDuringTheWriteIsReplacedNotFollowed) {
+    const QString target = dir.filePath("late.csv");
+    const WriteResult r = WriteFileSafely(target, dir.filePath("late.kss"), [&](std::string& out) {
+        EXPECT_TRUE(QFile::link(dir.filePath("victim.txt"), target));
+        out = "new bytes\r\n";
+        return Produced::Done;
+    });
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(Read(target), "new bytes\r\n");
+    EXPECT_EQ(Read(dir.filePath("victim.txt")), "victim.txt as it was\n");
 }
 
 // A full disk, made with a file-size limit in a child process: writes past it fail.

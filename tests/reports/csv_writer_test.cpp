@@ -147,11 +147,13 @@ TEST_P(CsvWriteFailures, ReportedAndNothingHalfWritten) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0); // no temporary file left behind
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, CsvWriteFailures,
-                         ::testing::Values(FailCase{"MissingFolder", "no/such/folder/pass.kss",
-                                                    "No such file"},
-                                           FailCase{"FolderInTheWay", "taken.kss", "folder"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Targets, CsvWriteFailures,
+    ::testing::Values(FailCase{"MissingFolder", "no/such/folder/pass.kss", "No such file"},
+                      FailCase{"FolderInTheWay", "taken.kss", "folder"},
+                      // /sys takes no new file, even from root.
+                      FailCase{"FolderNotWritable", "/sys/pass.kss", "the folder /sys is not writable"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WriteCsvTest, ReadOnlyFolderLeavesThePreviousCsv) {
     if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
