@@ -1,10 +1,12 @@
 #include "calibration.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
 #include <cmath>
+#include <utility>
 
 namespace corvane {
 
@@ -12,28 +14,12 @@ namespace {
 
 constexpr int FieldsPerRow = 13;
 
-// UTF-8 when the bytes are valid UTF-8, otherwise Latin-1 (older Windows stations).
+// UTF-8 when the line is valid UTF-8, otherwise Latin-1 (older Windows stations).
 QString DecodeText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
     if (!utf8.hasError()) return text;
     return QString::fromLatin1(bytes);
-}
-
-// Lines end at CR LF, a lone CR or a lone LF. A line end at the very end of the text does
-// not open another (empty) line.
-QStringList SplitLines(const QString& text) {
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.append(text.mid(start));
-    return lines;
 }
 
 CalibError Failure(int number, int line, const QString& problem) {
@@ -87,16 +73,108 @@ std::optional<CalibError> ParseRow(const QString& line, int lineNumber, CalibTab
     return std::nullopt;
 }
 
+// Reads the calibration text a block at a time and parses each line as soon as it is complete.
+// Lines end at CR LF, a lone CR or a lone LF; a line end at the very end of the text does not
+// open another (empty) line. A line that cannot be a row fails while it is still being read:
+// one with a NUL byte (a binary file) or one longer than any row, so a file that is no
+// calibration table fails after its first block, however large it is.
+class CalibrationReader {
+public:
+    CalibrationReader(QIODevice& in, CalibTable& table) : in_(in), table_(table) {}
+
+    std::optional<CalibError> read() {
+        constexpr qint64 BlockBytes = 64 * 1024;
+        QByteArray block(BlockBytes, Qt::Uninitialized);
+        bool any = false;
+        for (;;) {
+            const qint64 n = in_.read(block.data(), BlockBytes);
+            if (n < 0) return readFailure();
+            if (n == 0) break;
+            any = true;
+            if (auto error = take(block.constData(), n)) return error;
+            if (notes_) return std::nullopt;
+        }
+        if (!any) return CalibError{CalibError::EmptyFile, QStringLiteral("the file is empty")};
+        if (!line_.isEmpty()) return endLine();
+        return std::nullopt;
+    }
+
+private:
+    std::optional<CalibError> take(const char* p, qint64 n) {
+        for (qint64 i = 0; i < n && !notes_;) {
+            const char c = p[i];
+            if (c != '\r' && c != '\n') { // the bytes up to the next line end
+                qint64 k = i;
+                while (k < n && p[k] != '\r' && p[k] != '\n')
+                    ++k;
+                line_.append(p + i, k - i);
+                afterCr_ = false;
+                i = k;
+                continue;
+            }
+            ++i;
+            if (c == '\n' && afterCr_) { // the LF of a CR LF
+                afterCr_ = false;
+                continue;
+            }
+            afterCr_ = c == '\r';
+            if (auto error = endLine()) return error;
+        }
+        return notes_ ? std::nullopt : checkPartLine();
+    }
+
+    std::optional<CalibError> endLine() {
+        ++lineNumber_;
+        const QByteArray line = std::exchange(line_, QByteArray());
+        checked_ = 0;
+        if (line.startsWith("NOTES")) {
+            notes_ = true;
+            return std::nullopt;
+        }
+        return ParseRow(DecodeText(line), lineNumber_, table_);
+    }
+
+    // A line still being read that no row can be. Only the bytes new since the last check are
+    // searched, so a long line is searched once.
+    std::optional<CalibError> checkPartLine() {
+        constexpr qsizetype MaxLineBytes = 16 << 20;
+        if (line_.size() < 5 || line_.startsWith("NOTES")) return std::nullopt;
+        const qsizetype from = std::exchange(checked_, line_.size());
+        if (QByteArrayView(line_).sliced(from).contains('\0'))
+            return Failure(CalibError::NulByte, lineNumber_ + 1, QStringLiteral("contains a NUL byte"));
+        if (line_.size() > MaxLineBytes)
+            return Failure(CalibError::LineTooLong, lineNumber_ + 1,
+                           QStringLiteral("longer than %1 MB, which no row is").arg(MaxLineBytes >> 20));
+        return std::nullopt;
+    }
+
+    CalibError readFailure() const {
+        const auto* file = qobject_cast<const QFileDevice*>(&in_);
+        return {CalibError::CannotOpen,
+                QStringLiteral("cannot read %1: %2")
+                    .arg(file ? file->fileName() : QStringLiteral("the calibration"), in_.errorString())};
+    }
+
+    QIODevice& in_;
+    CalibTable& table_;
+    QByteArray line_;
+    qsizetype checked_ = 0; // bytes of line_ searched for a NUL byte
+    int lineNumber_ = 0;    // of the last complete line
+    bool afterCr_ = false;
+    bool notes_ = false;
+};
+
 } // namespace
 
+std::optional<CalibError> ParseCalibration(QIODevice& in, CalibTable& table) {
+    return CalibrationReader(in, table).read();
+}
+
 std::optional<CalibError> ParseCalibration(const QByteArray& bytes, CalibTable& table) {
-    if (bytes.isEmpty()) return CalibError{CalibError::EmptyFile, QStringLiteral("the file is empty")};
-    const QStringList lines = SplitLines(DecodeText(bytes));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].startsWith(QLatin1String("NOTES"))) break;
-        if (auto error = ParseRow(lines[i], int(i + 1), table)) return error;
-    }
-    return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ParseCalibration(buffer, table);
 }
 
 std::optional<CalibError> ReadCalibrationFile(const QString& path, CalibTable& table) {
@@ -110,11 +188,7 @@ std::optional<CalibError> ReadCalibrationFile(const QString& path, CalibTable& t
     if (!file.open(QIODevice::ReadOnly))
         return CalibError{CalibError::CannotOpen,
                           QStringLiteral("cannot open %1: %2").arg(path, file.errorString())};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return CalibError{CalibError::CannotOpen,
-                          QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
-    return ParseCalibration(bytes, table);
+    return ParseCalibration(file, table);
 }
 
 QString CalibrationErrorText(const CalibError& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <array>
@@ -67,6 +68,7 @@ struct CalibError {
         NotANumber = 5,
         ChannelOutOfRange = 6,
         NulByte = 7,
+        LineTooLong = 8,
     };
     int number = 0;
     QString description;
@@ -74,8 +76,11 @@ struct CalibError {
 
 inline constexpr char CalibrationFileName[] = "CorvaneCoef.csv";
 
-// Parses the calibration text into table. Rows are stored as they are read, so the rows
-// before a failing line stay; reading stops at a line that begins with "NOTES".
+// Parses the calibration text into table, each line as it is read: UTF-8 when the line is valid
+// UTF-8, Latin-1 otherwise. Rows are stored as they are read, so the rows before a failing line
+// stay; reading stops at a line that begins with "NOTES", and at the first line that fails, so a
+// file that is no calibration table (a binary, a huge file of zeros) is not read to its end.
+std::optional<CalibError> ParseCalibration(QIODevice& in, CalibTable& table);
 std::optional<CalibError> ParseCalibration(const QByteArray& bytes, CalibTable& table);
 
 // Reads the calibration file at path into table.

@@ -131,11 +131,66 @@ INSTANTIATE_TEST_SUITE_P(
         CalibCase{"NulByte", Row + QByteArray("X;6;B\0x;0;1;0;0;0;0;V;0;1;d\r\n", 29), CalibError::NulByte},
         CalibCase{"NulAfterNotesIsFreeText", Row + QByteArray("NOTES\r\n\0\0\0", 10), 0},
         CalibCase{"HugeLineWithoutSeparators", QByteArray(10 << 20, 'a'), CalibError::TooFewFields},
+        CalibCase{"LineLongerThanAnyRow", QByteArray(17 << 20, 'a'), CalibError::LineTooLong},
         CalibCase{"HugeDescription", "X;5;B;0;1;0;0;0;0;V;0;1;" + QByteArray(10 << 20, 'd'), 0},
         CalibCase{"InvalidUtf8ReadAsLatin1",
                   "X;5;B\xe4r;0;1;0;0;0;0;\xb5"
                   "A;0;1;d\xff\r\n",
                   0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A gigabyte of calibration file, made as it is read: how much of it the reader takes is counted.
+class GeneratedFile : public QIODevice {
+public:
+    GeneratedFile(QByteArray start, char fill) : start_(std::move(start)), fill_(fill) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return Size; }
+    qint64 bytesRead() const { return offset_; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        const qint64 n = std::min(max, Size - offset_);
+        for (qint64 i = 0; i < n; ++i, ++offset_)
+            data[i] = offset_ < start_.size() ? start_[offset_] : fill_;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static constexpr qint64 Size = qint64(1) << 30;
+    QByteArray start_;
+    char fill_;
+    qint64 offset_ = 0;
+};
+
+struct HugeCase {
+    const char* name;
+    QByteArray start; // then the fill byte to a gigabyte
+    char fill;
+    int error; // 0: loads
+    qint64 mostBytesRead;
+};
+
+class HugeCalibration : public ::testing::TestWithParam<HugeCase> {};
+
+// A file that is no calibration table fails at its first bad line, long before its end.
+TEST_P(HugeCalibration, StopsAtTheFirstBadLine) {
+    GeneratedFile file(GetParam().start, GetParam().fill);
+    CalibTable table;
+    const auto error = ParseCalibration(file, table);
+    EXPECT_EQ(error ? error->number : 0, GetParam().error);
+    EXPECT_LE(file.bytesRead(), GetParam().mostBytesRead);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HugeCalibration,
+    ::testing::Values(HugeCase{"Zeros", "", '\0', CalibError::NulByte, 64 << 10},
+                      HugeCase{"ZerosAfterARow", Row, '\0', CalibError::NulByte, 64 << 10},
+                      HugeCase{"LineEnds", "", '\n', CalibError::EmptyLine, 64 << 10},
+                      HugeCase{"OneLongLine", "", 'a', CalibError::LineTooLong, 17 << 20},
+                      HugeCase{"ZerosAfterTheNotes", Row + "NOTES\r\n", '\0', 0, 64 << 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BadInput, InvalidUtf8IsReadAsLatin1) {

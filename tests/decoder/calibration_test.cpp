@@ -66,6 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "\xc2\xb0"
                  "C",
                  1, 0, 1},
+        // The CR of a CR LF ends the first block read, its LF begins the second: one line end.
+        LoadCase{"CrLfAcrossBlocks",
+                 "X;1;A;0;1;0;0;0;0;U;0;1;" + QByteArray(65536 - 25, 'd') + "\r\nX;2;B;0;2;0;0;0;0;W;0;9;d",
+                 2, "W", 2, 0, 9},
         LoadCase{"NotesEndsTheTable",
                  "X;5;Battery;0;0.01;0;0;0;0;V;3.3;4.2;d\r\nNOTES\r\nfree text; not a row\r\n\r\n", 5, "V",
                  0.01, 3.3, 4.2}),
@@ -137,7 +141,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"InfiniteCoefficient", "X;1;B;0;1e999;0;0;0;0;V;0;1;d",
                                   CalibError::NotANumber, "line 1: field 4 is not a number"},
                       FailureCase{"LfOnlyAfterFirstRow", QByteArray(Battery) + "\nX;6;B",
-                                  CalibError::TooFewFields, "line 2: 3 fields, 13 needed"}),
+                                  CalibError::TooFewFields, "line 2: 3 fields, 13 needed"},
+                      FailureCase{"ZerosWithoutLineEnd", QByteArray(1 << 20, '\0'), CalibError::NulByte,
+                                  "line 1: contains a NUL byte"},
+                      FailureCase{"ZerosAfterARow", QByteArray(Battery) + "\r\n" + QByteArray(1 << 20, '\0'),
+                                  CalibError::NulByte, "line 2: contains a NUL byte"},
+                      FailureCase{"LineLongerThanAnyRow", QByteArray(17 << 20, 'a'), CalibError::LineTooLong,
+                                  "line 1: longer than 16 MB, which no row is"},
+                      FailureCase{"LongLineAfterTwoRows",
+                                  QByteArray(Battery) + "\n" + Battery + "\r" + QByteArray(17 << 20, ';'),
+                                  CalibError::LineTooLong, "line 3: longer than 16 MB, which no row is"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Calibration, RowsBeforeAFailureStay) {
