@@ -174,7 +174,8 @@ QString Refusal(const QString& path, const std::vector<ProtectedFile>& protected
     if (target.isDir()) return QStringLiteral("a folder of that name is in the way");
     // Renaming over a device or a pipe would replace it.
     if (target.exists() && !target.isFile()) return QStringLiteral("it is not a regular file");
-    if (target.exists() && !target.isWritable()) return QStringLiteral("the file is read-only");
+    if (target.exists() && !target.isWritable())
+        return QStringLiteral("Existing file %1 is not writable").arg(path);
     return {};
 }
 
