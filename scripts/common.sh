@@ -22,7 +22,7 @@ CORVANE_TEST_PACKAGES=(
     fonts-dejavu-core  # the window's fonts
     direwolf           # a software TNC for the live-reception test
     desktop-file-utils # desktop-file-validate checks the launcher
-    dpkg-dev           # dpkg-shlibdeps, which cpack runs for the package test
+    dpkg-dev file      # dpkg-shlibdeps and file, which cpack runs for the package test
     clang-format clang-tidy
 )
 
