@@ -20,7 +20,9 @@ public:
     bool full() const { return pending_.size() >= ahead_; }
     bool empty() const { return pending_.empty(); }
     template <class Format> void begin(Format&& format) {
-        pending_.push_back(std::async(std::launch::async, std::forward<Format>(format)));
+        // Without a thread to spare (the system is short of memory), the block is formatted
+        // when it is handed out instead.
+        pending_.push_back(std::async(std::launch::async | std::launch::deferred, std::forward<Format>(format)));
     }
     // The oldest block; waits for it if it is not formatted yet.
     std::string next() {

@@ -88,6 +88,19 @@ CsvOptions CsvOptionsFor(WindowOps& ops, const LoadRequest& request, const QStri
     return options;
 }
 
+// A write that runs out of memory fails like any other write: the temporary file goes, and the
+// target is as it was.
+template <class Write> WriteResult WriteWithin(const QString& path, Write write) {
+    try {
+        return write();
+    } catch (const std::bad_alloc&) {
+        WriteResult result;
+        result.path = path;
+        result.error = QStringLiteral("Cannot write %1: not enough memory").arg(path);
+        return result;
+    }
+}
+
 // Fills the store with the whole log, then writes the CSV from it.
 LoadResult ReadThenWrite(Module1& m, WindowOps& ops, ByteSource& source, const TextForms& forms,
                          const LoadRequest& request) {
@@ -108,9 +121,12 @@ LoadResult ReadThenWrite(Module1& m, WindowOps& ops, ByteSource& source, const T
             if (step == Reader::Failed) return reader.failure();
         }
     } catch (const std::bad_alloc&) {
+        // The frames read so far go first: the message needs memory too.
+        const std::size_t stored = store.count();
+        store.clear();
         m.Reader = KissState();
         return CannotRead(request.log,
-                          QStringLiteral("not enough memory for its %1 telemetry frames").arg(store.count()));
+                          QStringLiteral("not enough memory for its %1 telemetry frames").arg(stored));
     }
     m.Frames.swap(store);
     m.FramesLog = request.log;
@@ -118,8 +134,10 @@ LoadResult ReadThenWrite(Module1& m, WindowOps& ops, ByteSource& source, const T
     LoadResult result;
     result.stats = road.stats();
     result.csvPath = CsvPathFor(request.log);
-    const WriteResult written = WriteCsv(result.csvPath, m.Frames, request.channelNames, forms,
-                                         CsvOptionsFor(ops, request, result.csvPath));
+    const WriteResult written = WriteWithin(result.csvPath, [&] {
+        return WriteCsv(result.csvPath, m.Frames, request.channelNames, forms,
+                        CsvOptionsFor(ops, request, result.csvPath));
+    });
     if (written.stopped) return Failure(LoadResult::Stopped, QString());
     if (!written.ok) {
         result.status = LoadResult::CannotWrite;
@@ -146,8 +164,10 @@ LoadResult Stream(Module1& m, WindowOps& ops, ByteSource& source, const TextForm
     };
     LoadResult result;
     result.csvPath = CsvPathFor(request.log);
-    const WriteResult written = WriteCsvStream(result.csvPath, nextBlock, request.channelNames, forms,
-                                               CsvOptionsFor(ops, request, result.csvPath));
+    const WriteResult written = WriteWithin(result.csvPath, [&] {
+        return WriteCsvStream(result.csvPath, nextBlock, request.channelNames, forms,
+                              CsvOptionsFor(ops, request, result.csvPath));
+    });
     if (failed) return reader.failure();
     if (written.stopped) return Failure(LoadResult::Stopped, QString());
     result.stats = road.stats();

@@ -157,8 +157,10 @@ void SyncAlong(int fd, qint64 written, qint64* synced) {
 // large file to the disk and renaming it over a large old one can take a while. Once begun,
 // the commit runs to its end, so the target is always the old file or the complete new one.
 bool CommitWhile(TempFile& file, const QString& target, QString* reason, const std::function<bool()>& wait) {
-    auto committed = std::async(std::launch::async, [&] { return file.commit(target, reason); });
-    while (committed.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+    // Without a thread to spare (the system is short of memory) it commits here, in get().
+    auto committed =
+        std::async(std::launch::async | std::launch::deferred, [&] { return file.commit(target, reason); });
+    while (committed.wait_for(std::chrono::milliseconds(20)) == std::future_status::timeout)
         wait();
     return committed.get();
 }

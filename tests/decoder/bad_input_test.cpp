@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -253,37 +254,52 @@ TEST_F(BadInput, HundredMegabytesWithoutAnyFend) {
     EXPECT_EQ(m.FrameCount(), 0u);
 }
 
-// A log too big for the memory left: a clear message and the previous frames, not a crash.
-TEST_F(BadInput, NotEnoughMemoryForTheFrames) {
+// Out of memory while a log is read, or while its CSV is written: a clear message, never a
+// crash; a log that could not be read leaves the previous frames. Each load runs in a fresh
+// process under an address-space limit (tests/decoder/low_memory_load.cpp), where no memory
+// freed by earlier tests can hide the limit.
+struct MemoryCase {
+    const char* name;
+    int frames;       // telemetry frames in the log
+    qint64 headroom;  // bytes the process may take on top of what it holds
+    const char* load; // the load's status, frames in the store afterwards and its message ("@": the
+                      // test folder), or the start of it
+};
+
+class OutOfMemory : public BadInput, public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(OutOfMemory, EndsInAMessage) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
 #else
-    QByteArray frames;
-    for (int i = 0; i < 150000; ++i)
-        frames += Good;
-    const QString path = write("huge.kss", frames);
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        // Room for the program as it stands and about 8 MB more; the frames need about 26 MB.
-        long kb = 0;
-        QFile status(QStringLiteral("/proc/self/status"));
-        status.open(QIODevice::ReadOnly);
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmSize:")) kb = line.mid(7).trimmed().split(' ').first().toLong();
-        const rlim_t bytes = rlim_t(kb) * 1024 + (8 << 20);
-        rlimit limit{bytes, bytes};
-        setrlimit(RLIMIT_AS, &limit);
-        const LoadResult r = load(path);
-        const bool ok = r.status == LoadResult::CannotRead && r.error.contains("not enough memory") &&
-                        m.FrameCount() == 1 && m.Frames.time(1) == 42;
-        _exit(ok ? 0 : 1);
+    const MemoryCase& c = GetParam();
+    const QString path = dir.filePath("huge.kss");
+    {
+        QFile log(path);
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        for (int i = 0; i < c.frames; ++i)
+            log.write(Good);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    QProcess load;
+    load.start(QStringLiteral(CORVANE_LOW_MEMORY_LOAD), {path, QString::number(c.headroom)});
+    ASSERT_TRUE(load.waitForFinished(60000));
+    ASSERT_EQ(load.exitStatus(), QProcess::NormalExit) << load.readAllStandardError().toStdString();
+    const std::string output = load.readAllStandardOutput().toStdString();
+    const std::string expected =
+        QString::fromLatin1(c.load).replace(QLatin1Char('@'), dir.path()).toStdString();
+    EXPECT_EQ(output.substr(0, expected.size()), expected) << output;
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Loads, OutOfMemory,
+                         ::testing::Values(
+                             // About 52 MB of frames: the previous frame stays.
+                             MemoryCase{"WhileReading", 300000, 16 << 20,
+                                        "1\n1\nCannot read @/huge.kss: not enough memory for its "},
+                             // About 3.5 MB of frames fit; the CSV's blocks do not.
+                             MemoryCase{"WhileWritingTheCsv", 20000, 5 << 20,
+                                        "2\n20000\nCannot write @/huge.csv: not enough memory\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BadInput, TheLogIsNeverWritten) {
     const QString path = write("pass.kss", Good + Good);
