@@ -84,9 +84,9 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
 
     Module1 m;
     ConsoleOps ops(err);
-    const QString calibration = parser.value(calibrationOption);
-    if (!LoadCalibration(m, ops, calibration.isEmpty() ? CalibrationPath(programFolder) : calibration))
-        return UsageOrCalibration;
+    const QString given = parser.value(calibrationOption);
+    const QString calibration = given.isEmpty() ? CalibrationPath(programFolder) : given;
+    if (!LoadCalibration(m, ops, calibration)) return UsageOrCalibration;
 
     const TextForms forms = parser.isSet(localeOption)
                                 ? TextForms(locale)
@@ -94,17 +94,25 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
                                             LocaleFromEnvironment(LocaleCategory::Dates));
     LoadRequest request;
     request.channelNames = ChannelNames(m.Calib);
-    request.keepFrames = false; // one pass from the log to the CSV, in bounded memory
+    request.keepFrames = false;                       // one pass from the log to the CSV, in bounded memory
+    std::vector<std::pair<QString, QString>> written; // each CSV of this run, and its log
     int status = Success;
     for (const QString& log : logs) {
         m.InputPath = log;
         request.log = log;
+        // The calibration table in use, and what an earlier log of the run wrote (unless it was
+        // this very log again), are never replaced.
+        request.protectedFiles = {CalibrationInUse(calibration)};
+        for (const auto& [csv, earlier] : written)
+            if (!SameFile(earlier, log))
+                request.protectedFiles.push_back(WrittenEarlierInThisRun(csv, earlier, log));
         const LoadResult loaded = LoadLogFile(m, ops, forms, request);
         if (loaded.status != LoadResult::Done) {
             err << loaded.error << Qt::endl;
             status = SomeLogFailed;
             continue;
         }
+        written.emplace_back(loaded.csvPath, log);
         out << QStringLiteral(
                    "%1: %2 telemetry frames stored, %3 other frames ignored, %4 dropped as malformed; CSV %5")
                    .arg(log)

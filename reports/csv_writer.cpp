@@ -22,7 +22,8 @@ public:
     template <class Format> void begin(Format&& format) {
         // Without a thread to spare (the system is short of memory), the block is formatted
         // when it is handed out instead.
-        pending_.push_back(std::async(std::launch::async | std::launch::deferred, std::forward<Format>(format)));
+        pending_.push_back(
+            std::async(std::launch::async | std::launch::deferred, std::forward<Format>(format)));
     }
     // The oldest block; waits for it if it is not formatted yet.
     std::string next() {
@@ -35,6 +36,12 @@ private:
     const std::size_t ahead_;
     std::deque<std::future<std::string>> pending_;
 };
+
+std::vector<ProtectedFile> Protected(const CsvOptions& options) {
+    std::vector<ProtectedFile> files{LogBeingRead(options.logPath)};
+    files.insert(files.end(), options.alsoProtected.begin(), options.alsoProtected.end());
+    return files;
+}
 
 // Lines first to last of frames.
 std::string FormatLines(const FrameTable& frames, std::size_t first, std::size_t last,
@@ -95,7 +102,7 @@ WriteResult WriteCsv(const QString& path, const FrameTable& frames, const QStrin
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     return WriteFileSafely(
-        path, options.logPath,
+        path, Protected(options),
         [&](std::string& out) {
             if (!std::exchange(headed, true)) {
                 out = CsvHeader(names);
@@ -123,7 +130,7 @@ WriteResult WriteCsvStream(const QString& path, const FrameBlocks& nextBlock, co
     OrderedBlocks lines;
     bool headed = false, lastBlock = false;
     return WriteFileSafely(
-        path, options.logPath,
+        path, Protected(options),
         [&](std::string& out) {
             if (!std::exchange(headed, true))
                 out = CsvHeader(names);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -25,7 +26,8 @@ void AppendCsvLine(std::string& out, const FrameTable& frames, std::size_t n, co
 using WriteProgress = std::function<bool(qint64 done, qint64 total)>;
 
 struct CsvOptions {
-    QString logPath;        // the log the frames come from: never overwritten
+    QString logPath;                          // the log the frames come from: never overwritten
+    std::vector<ProtectedFile> alsoProtected; // other files the CSV must never replace
     WriteProgress progress; // called about every eventIntervalMs, and while the file is committed
     int eventIntervalMs = DefaultEventIntervalMs;
 };

@@ -81,6 +81,7 @@ private:
 CsvOptions CsvOptionsFor(WindowOps& ops, const LoadRequest& request, const QString& csvPath) {
     CsvOptions options;
     options.logPath = request.log;
+    options.alsoProtected = request.protectedFiles;
     options.eventIntervalMs = request.eventIntervalMs;
     options.progress = [&ops, csvPath](qint64 done, qint64 total) {
         return ops.letEventsRun({LoadProgress::Writing, csvPath, done, total});

@@ -18,6 +18,7 @@ struct LoadRequest {
     QString log;              // the log's path: names it in messages, and the CSV goes beside it
     QStringList channelNames; // the CSV header's 78 names, as the rows show them
     int eventIntervalMs = DefaultEventIntervalMs;
+    std::vector<ProtectedFile> protectedFiles; // besides the log, files the CSV must never replace
     // Keep the frames in m.Frames (the window). Without, the log streams to the CSV in one pass
     // and in bounded memory, and the store is left as it was (the batch decoder).
     bool keepFrames = true;

@@ -204,6 +204,7 @@ void Form1::DecodeLog(const QString& path) {
     if (isLoading()) return;
     LoadRequest request{path, channelNames(), eventIntervalMs_};
     request.availableMemory = availableMemory_;
+    request.protectedFiles = {CalibrationInUse(CalibrationPath(programFolder_))};
     const LoadResult result = loading_->run([&] {
         rows_->clearValues();
         const LoadResult loaded = LoadLogFile(module_, *this, forms_, request);

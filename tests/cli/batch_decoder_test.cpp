@@ -91,6 +91,70 @@ TEST_F(BatchDecoderTest, BadLogsAreReportedAndTheOthersStillConverted) {
     EXPECT_TRUE(QFile::exists(dir.filePath("good.csv")));
 }
 
+// Files a run must never replace with a CSV: the calibration table in use, and the CSV an
+// earlier log of the same run wrote. The log is reported (exit status 1), the others go on.
+struct KeptCase {
+    const char* name;
+    std::vector<const char*> arguments; // "@" stands for the test folder
+    int status;
+    const char* error;   // "@" for the test folder
+    const char* kept;    // a file whose bytes stay as they were before the run
+    int csvLinesWritten; // summary lines on standard output
+};
+
+class BatchDecoderKeeps : public BatchDecoderTest, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(BatchDecoderKeeps, FilesTheRunReliesOn) {
+    const KeptCase& c = GetParam();
+    write("a.kss", pass());
+    write("a.txt", pass() + Kiss(Frame(Triples(78), 1254730590)));
+    write("cal.kss", pass());
+    const QByteArray calibration = read(dir.filePath("CorvaneCoef.csv"));
+    write("cal.csv", calibration);
+    write("CorvaneCoef.kss", pass());
+    QStringList args;
+    for (const char* a : c.arguments)
+        args << QString::fromLatin1(a).replace('@', dir.path());
+    const QString kept = dir.filePath(QLatin1String(c.kept));
+    const QByteArray before = read(kept);
+    EXPECT_EQ(run(args), c.status);
+    EXPECT_EQ(err.toStdString(), QString::fromLatin1(c.error).replace('@', dir.path()).toStdString());
+    EXPECT_EQ(read(kept), before);
+    EXPECT_EQ(out.count(QLatin1Char('\n')), c.csvLinesWritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, BatchDecoderKeeps,
+    ::testing::Values(
+        KeptCase{"CalibrationGiven",
+                 {"--calibration", "@/cal.csv", "@/cal.kss"},
+                 1,
+                 "Cannot write @/cal.csv: it is the calibration file in use (@/cal.csv)\n",
+                 "cal.csv",
+                 0},
+        KeptCase{"CalibrationBesideTheProgram",
+                 {"@/CorvaneCoef.kss", "@/a.kss"},
+                 1,
+                 "Cannot write @/CorvaneCoef.csv: it is the calibration file in use (@/CorvaneCoef.csv)\n",
+                 "CorvaneCoef.csv",
+                 1},
+        KeptCase{"TheSameLogTwice", {"@/a.kss", "@/a.kss"}, 0, "", "a.kss", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// a.kss and a.txt both map to a.csv: the second is refused, naming both, and the first stays.
+TEST_F(BatchDecoderTest, SecondLogOfARunWithTheSameCsvIsRefused) {
+    const QString a = write("a.kss", pass());
+    const QString txt = write("a.txt", pass() + Kiss(Frame(Triples(78), 1254730590)));
+    EXPECT_EQ(run({a, txt}), 1);
+    EXPECT_EQ(err.toStdString(),
+              QStringLiteral("Cannot write %1: %2 wrote it earlier in this run, and %3 maps to the "
+                             "same file\n")
+                  .arg(dir.filePath("a.csv"), a, txt)
+                  .toStdString());
+    EXPECT_EQ(read(dir.filePath("a.csv")).count("\r\n"), 3); // the header and a.kss's two frames
+    EXPECT_TRUE(out.startsWith(a + ": 2 telemetry frames stored"));
+}
+
 TEST_F(BatchDecoderTest, UsageErrorsAndHelp) {
     EXPECT_EQ(run({}), 2);
     EXPECT_TRUE(err.contains("No log given"));

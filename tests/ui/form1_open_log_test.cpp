@@ -228,6 +228,18 @@ TEST_F(Form1Test, CalibrationEditAfterALoadLeavesTheShownLogAsItWas) {
     EXPECT_EQ(value(28), QStringLiteral("192.00")); // read again: the new coefficients
 }
 
+// A log named CorvaneCoef.kss beside the program would have its CSV replace the calibration.
+TEST_F(Form1Test, CsvNeverReplacesTheCalibrationFile) {
+    const QByteArray calibration = ReadFile(dir.filePath(QStringLiteral("CorvaneCoef.csv")));
+    open(writeFile(QStringLiteral("CorvaneCoef.kss"), TestLog(3)));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("Write Error"));
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("it is the calibration file in use")))
+        << messages.shown[0].text.toStdString();
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("CorvaneCoef.csv"))), calibration);
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 3")); // the frames are shown all the same
+}
+
 TEST_F(Form1Test, WindowWritesTheSameCsvAsTheBatchDecoder) {
     ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("CorvaneCoef.csv"))));
     ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANE_CALIBRATION_FILE),
