@@ -100,45 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, BadCalibrationPath,
                                            PathCase{"ReadFails", "/proc/self/mem", "Input/output error"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct CalibCase {
-    const char* name;
-    QByteArray text;
-    int error; // 0: loads
-};
-
-class BadCalibrationText : public BadInput, public ::testing::WithParamInterface<CalibCase> {};
-
-TEST_P(BadCalibrationText, LoadsOrNamesTheLine) {
-    const bool loaded = LoadCalibration(m, ops, write("cal.csv", GetParam().text));
-    EXPECT_EQ(loaded, GetParam().error == 0);
-    if (!loaded) {
-        ASSERT_EQ(ops.messages.size(), 1u);
-        EXPECT_TRUE(
-            ops.messages[0].text.contains(QStringLiteral("Error # %1\r\nline ").arg(GetParam().error)))
-            << ops.messages[0].text.toStdString();
-    }
-}
-
 const QByteArray Row = "X;5;Battery;0;0.01;0;0;0;0;V;3.3;4.2;Battery voltage\r\n";
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, BadCalibrationText,
-    ::testing::Values(
-        CalibCase{"EmptyLine", Row + "\r\n" + Row, CalibError::EmptyLine},
-        CalibCase{"TooFewFields", "X;5;Battery\r\n", CalibError::TooFewFields},
-        CalibCase{"NotANumber", "X;5;B;0;one;0;0;0;0;V;0;1;d\r\n", CalibError::NotANumber},
-        CalibCase{"Channel130", "X;130;B;0;1;0;0;0;0;V;0;1;d\r\n", CalibError::ChannelOutOfRange},
-        CalibCase{"ChannelMinus1", "X;-1;B;0;1;0;0;0;0;V;0;1;d\r\n", CalibError::ChannelOutOfRange},
-        CalibCase{"NulByte", Row + QByteArray("X;6;B\0x;0;1;0;0;0;0;V;0;1;d\r\n", 29), CalibError::NulByte},
-        CalibCase{"NulAfterNotesIsFreeText", Row + QByteArray("NOTES\r\n\0\0\0", 10), 0},
-        CalibCase{"HugeLineWithoutSeparators", QByteArray(10 << 20, 'a'), CalibError::TooFewFields},
-        CalibCase{"LineLongerThanAnyRow", QByteArray(17 << 20, 'a'), CalibError::LineTooLong},
-        CalibCase{"HugeDescription", "X;5;B;0;1;0;0;0;0;V;0;1;" + QByteArray(10 << 20, 'd'), 0},
-        CalibCase{"InvalidUtf8ReadAsLatin1",
-                  "X;5;B\xe4r;0;1;0;0;0;0;\xb5"
-                  "A;0;1;d\xff\r\n",
-                  0}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // A gigabyte of calibration file, made as it is read: how much of it the reader takes is counted.
 class GeneratedFile : public QIODevice {
@@ -193,14 +155,6 @@ INSTANTIATE_TEST_SUITE_P(
                       HugeCase{"OneLongLine", "", 'a', CalibError::LineTooLong, 17 << 20},
                       HugeCase{"ZerosAfterTheNotes", Row + "NOTES\r\n", '\0', 0, 64 << 10}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(BadInput, InvalidUtf8IsReadAsLatin1) {
-    ASSERT_TRUE(LoadCalibration(m, ops,
-                                write("cal.csv", "X;5;B\xe4r;0;1;0;0;0;0;\xb5"
-                                                 "A;0;1;d\r\n")));
-    EXPECT_EQ(m.Calib[5].Name, QStringLiteral("B\u00e4r"));
-    EXPECT_EQ(m.Calib[5].Unit, QStringLiteral("\u00b5A"));
-}
 
 struct LogCase {
     const char* name;

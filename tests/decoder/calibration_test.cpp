@@ -59,13 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "\xc2\xb0"
                  "C",
                  1, 0, 1},
-        LoadCase{"Latin1Unit",
-                 "X;3;T;0;1;0;0;0;0;\xb0"
-                 "C;0;1;d",
-                 3,
-                 "\xc2\xb0"
-                 "C",
-                 1, 0, 1},
+        LoadCase{"HugeDescription", "X;5;B;0;1;0;0;0;0;V;0;1;" + QByteArray(10 << 20, 'd'), 5, "V", 1, 0, 1},
+        LoadCase{"NulAfterNotesIsFreeText", QByteArray(Battery) + QByteArray("\r\nNOTES\r\n\0\0\0", 12), 5,
+                 "V", 0.01, 3.3, 4.2},
         // The CR of a CR LF ends the first block read, its LF begins the second: one line end.
         LoadCase{"CrLfAcrossBlocks",
                  "X;1;A;0;1;0;0;0;0;U;0;1;" + QByteArray(65536 - 25, 'd') + "\r\nX;2;B;0;2;0;0;0;0;W;0;9;d",
@@ -119,39 +115,55 @@ TEST_P(CalibrationFailures, ReportsNumberAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CalibrationFailures,
-    ::testing::Values(FailureCase{"EmptyFile", "", CalibError::EmptyFile, "the file is empty"},
-                      FailureCase{"EmptyLine", QByteArray(Battery) + "\r\n\r\n" + Battery,
-                                  CalibError::EmptyLine, "line 2: empty line"},
-                      FailureCase{"OnlyALineEnd", "\r\n", CalibError::EmptyLine, "line 1: empty line"},
-                      FailureCase{"TooFewFields", "X;5;Battery;0;0.01;0;0;0;0;V;3.3;4.2",
-                                  CalibError::TooFewFields, "line 1: 12 fields, 13 needed"},
-                      FailureCase{"NotANumber", QByteArray(Battery) + "\r\nX;6;B;0;x1;0;0;0;0;V;3.3;4.2;d",
-                                  CalibError::NotANumber, "line 2: field 4 is not a number"},
-                      FailureCase{"EmptyNumber", "X;6;B;0;1;0;0;0;0;V;;4.2;d", CalibError::NotANumber,
-                                  "line 1: field 10 is not a number"},
-                      FailureCase{"UnitAfterNumber",
-                                  "X;6;B;0;1;0;0;0;0;V;3.3;4.2;d\r\nX;6;B;0;1;0;0;0;0;V;3.3;4.2V;d",
-                                  CalibError::NotANumber, "line 2: field 11 is not a number"},
-                      FailureCase{"ChannelNotANumber", "X;five;B;0;1;0;0;0;0;V;0;1;d", CalibError::NotANumber,
-                                  "line 1: field 1 is not a number"},
-                      FailureCase{"Channel130", "X;130;B;0;1;0;0;0;0;V;0;1;d", CalibError::ChannelOutOfRange,
-                                  "line 1: channel 130 is outside 0 to 129"},
-                      FailureCase{"ChannelMinus1", "X;-1;B;0;1;0;0;0;0;V;0;1;d",
-                                  CalibError::ChannelOutOfRange, "line 1: channel -1 is outside 0 to 129"},
-                      FailureCase{"InfiniteCoefficient", "X;1;B;0;1e999;0;0;0;0;V;0;1;d",
-                                  CalibError::NotANumber, "line 1: field 4 is not a number"},
-                      FailureCase{"LfOnlyAfterFirstRow", QByteArray(Battery) + "\nX;6;B",
-                                  CalibError::TooFewFields, "line 2: 3 fields, 13 needed"},
-                      FailureCase{"ZerosWithoutLineEnd", QByteArray(1 << 20, '\0'), CalibError::NulByte,
-                                  "line 1: contains a NUL byte"},
-                      FailureCase{"ZerosAfterARow", QByteArray(Battery) + "\r\n" + QByteArray(1 << 20, '\0'),
-                                  CalibError::NulByte, "line 2: contains a NUL byte"},
-                      FailureCase{"LineLongerThanAnyRow", QByteArray(17 << 20, 'a'), CalibError::LineTooLong,
-                                  "line 1: longer than 16 MB, which no row is"},
-                      FailureCase{"LongLineAfterTwoRows",
-                                  QByteArray(Battery) + "\n" + Battery + "\r" + QByteArray(17 << 20, ';'),
-                                  CalibError::LineTooLong, "line 3: longer than 16 MB, which no row is"}),
+    ::testing::Values(
+        FailureCase{"EmptyFile", "", CalibError::EmptyFile, "the file is empty"},
+        FailureCase{"EmptyLine", QByteArray(Battery) + "\r\n\r\n" + Battery, CalibError::EmptyLine,
+                    "line 2: empty line"},
+        FailureCase{"OnlyALineEnd", "\r\n", CalibError::EmptyLine, "line 1: empty line"},
+        FailureCase{"TooFewFields", "X;5;Battery;0;0.01;0;0;0;0;V;3.3;4.2", CalibError::TooFewFields,
+                    "line 1: 12 fields, 13 needed"},
+        FailureCase{"NotANumber", QByteArray(Battery) + "\r\nX;6;B;0;x1;0;0;0;0;V;3.3;4.2;d",
+                    CalibError::NotANumber, "line 2: field 4 is not a number"},
+        FailureCase{"EmptyNumber", "X;6;B;0;1;0;0;0;0;V;;4.2;d", CalibError::NotANumber,
+                    "line 1: field 10 is not a number"},
+        FailureCase{"UnitAfterNumber", "X;6;B;0;1;0;0;0;0;V;3.3;4.2;d\r\nX;6;B;0;1;0;0;0;0;V;3.3;4.2V;d",
+                    CalibError::NotANumber, "line 2: field 11 is not a number"},
+        FailureCase{"ChannelNotANumber", "X;five;B;0;1;0;0;0;0;V;0;1;d", CalibError::NotANumber,
+                    "line 1: field 1 is not a number"},
+        FailureCase{"Channel130", "X;130;B;0;1;0;0;0;0;V;0;1;d", CalibError::ChannelOutOfRange,
+                    "line 1: channel 130 is outside 0 to 129"},
+        FailureCase{"ChannelMinus1", "X;-1;B;0;1;0;0;0;0;V;0;1;d", CalibError::ChannelOutOfRange,
+                    "line 1: channel -1 is outside 0 to 129"},
+        FailureCase{"InfiniteCoefficient", "X;1;B;0;1e999;0;0;0;0;V;0;1;d", CalibError::NotANumber,
+                    "line 1: field 4 is not a number"},
+        FailureCase{"LfOnlyAfterFirstRow", QByteArray(Battery) + "\nX;6;B", CalibError::TooFewFields,
+                    "line 2: 3 fields, 13 needed"},
+        FailureCase{"HugeLineWithoutSeparators", QByteArray(10 << 20, 'a'), CalibError::TooFewFields,
+                    "line 1: 1 fields, 13 needed"},
+        FailureCase{"NulByteInARow",
+                    QByteArray(Battery) + "\r\n" + QByteArray("X;6;B\0x;0;1;0;0;0;0;V;0;1;d\r\n", 29),
+                    CalibError::NulByte, "line 2: contains a NUL byte"},
+        FailureCase{"ZerosWithoutLineEnd", QByteArray(1 << 20, '\0'), CalibError::NulByte,
+                    "line 1: contains a NUL byte"},
+        FailureCase{"ZerosAfterARow", QByteArray(Battery) + "\r\n" + QByteArray(1 << 20, '\0'),
+                    CalibError::NulByte, "line 2: contains a NUL byte"},
+        FailureCase{"LineLongerThanAnyRow", QByteArray(17 << 20, 'a'), CalibError::LineTooLong,
+                    "line 1: longer than 16 MB, which no row is"},
+        FailureCase{"LongLineAfterTwoRows",
+                    QByteArray(Battery) + "\n" + Battery + "\r" + QByteArray(17 << 20, ';'),
+                    CalibError::LineTooLong, "line 3: longer than 16 MB, which no row is"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Files from older Windows stations: a line that is no valid UTF-8 is read as Latin-1.
+TEST(Calibration, InvalidUtf8IsReadAsLatin1) {
+    CalibTable table;
+    ASSERT_FALSE(ParseCalibration("X;5;B\xe4r;0;1;0;0;0;0;\xb5"
+                                  "A;0;1;d\xff\r\n",
+                                  table));
+    EXPECT_EQ(table[5].Name, QStringLiteral("B\u00e4r"));
+    EXPECT_EQ(table[5].Unit, QStringLiteral("\u00b5A"));
+    EXPECT_EQ(table[5].Description, QStringLiteral("d\u00ff"));
+}
 
 TEST(Calibration, RowsBeforeAFailureStay) {
     CalibTable table;
