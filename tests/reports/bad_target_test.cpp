@@ -2,7 +2,6 @@
 // while it writes. The previous file is either kept whole or replaced whole.
 
 #include "csv_writer.h"
-#include "sample_log.h"
 #include "tlm_writer.h"
 #include "value_table.h"
 
@@ -10,9 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -242,44 +239,65 @@ TEST(BadTarget, FullDiskKeepsThePreviousFiles) {
 
 // corvane-decode killed at different moments of a large CSV: the CSV is always either the
 // old one or the complete new one.
-TEST(BadTarget, KilledWhileWritingLeavesOldOrNewNeverAMix) {
+// A write killed at a fixed point (the child waits there until the test kills it): the target is
+// always the old file, never a mix; left alone, the same write gives the complete new file.
+struct KillCase {
+    const char* name;
+    int blocksBeforeTheKill; // of 10; -1: not killed
+};
+
+class KilledWhileWriting : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(KilledWhileWriting, LeavesTheOldFileOrTheNewOneNeverAMix) {
     QTemporaryDir dir;
-    const QString log = dir.filePath("big.kss");
-    QFile f(log);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    samplelog::Options options;
-    options.sizeBytes = 20'000'000;
-    samplelog::WriteSampleLog(f, options);
-    f.close();
-
-    auto decode = [&] {
-        auto* p = new QProcess;
-        p->start(QStringLiteral(CORVANE_DECODE), {QStringLiteral("--locale"), QStringLiteral("de_DE"), log});
-        EXPECT_TRUE(p->waitForStarted());
-        return p;
-    };
-    QProcess* full = decode();
-    ASSERT_TRUE(full->waitForFinished(120000));
-    delete full;
-    const QByteArray complete = Read(dir.filePath("big.csv"));
-    ASSERT_GT(complete.size(), 10'000'000);
-
+    const QString target = dir.filePath("pass.csv");
     const QByteArray old = "old csv\r\n";
-    for (int delayMs : {30, 120, 250, 400, 600}) {
-        QFile csv(dir.filePath("big.csv"));
-        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-        csv.write(old);
-        csv.close();
-        QProcess* p = decode();
-        QThread::msleep(delayMs);
-        p->kill();
-        p->waitForFinished();
-        delete p;
-        const QByteArray now = Read(dir.filePath("big.csv"));
-        EXPECT_TRUE(now == old || now == complete)
-            << "killed after " << delayMs << " ms: " << now.size() << " bytes";
+    QFile csv(target);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(old);
+    csv.close();
+    const auto block = [](int i) { return std::string(100'000, char('a' + i)); };
+
+    int reached[2];
+    ASSERT_EQ(pipe(reached), 0);
+    const int killAt = GetParam().blocksBeforeTheKill;
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        close(reached[0]);
+        int produced = 0;
+        const WriteResult r =
+            WriteFileSafely(target, {LogBeingRead(dir.filePath("pass.kss"))}, [&](std::string& out) {
+                if (produced == killAt) { // here the test kills the writer
+                    (void)!write(reached[1], "k", 1);
+                    for (;;)
+                        pause();
+                }
+                out = block(produced++);
+                return produced == 10 ? Produced::Done : Produced::More;
+            });
+        _exit(r.ok ? 0 : 1);
     }
+    close(reached[1]);
+    char c = 0;
+    if (killAt >= 0) {
+        ASSERT_EQ(read(reached[0], &c, 1), 1);
+        kill(child, SIGKILL);
+    }
+    close(reached[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    QByteArray complete;
+    for (int i = 0; i < 10; ++i)
+        complete += QByteArray::fromStdString(block(i));
+    EXPECT_EQ(Read(target), killAt >= 0 ? old : complete);
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, KilledWhileWriting,
+                         ::testing::Values(KillCase{"BeforeTheFirstBlock", 0},
+                                           KillCase{"AfterThreeBlocks", 3}, KillCase{"BeforeTheLastBlock", 9},
+                                           KillCase{"NotKilled", -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace corvane
