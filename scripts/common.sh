@@ -41,7 +41,9 @@ corvane_install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# A build of CMakePresets.json: release (build/, the default) or asan (build-asan/).
 corvane_build() {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-    cmake --build build --parallel
+    local preset=${1:-release}
+    cmake --preset "$preset"
+    cmake --build --preset "$preset" --parallel
 }
