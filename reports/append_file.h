@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace corvane {
+
+// A file that grows by whole records while a station records: the KISS log and the CSV beside
+// it. The path comes from outside, so it is opened only when it names a regular file itself:
+// a symbolic link (also one put in its place while it is opened), a folder, a pipe or a device
+// is refused, and opening never blocks.
+class AppendFile {
+public:
+    enum Mode {
+        ContinueOrCreate, // read and append; created when missing (the log)
+        AppendExisting,   // append only; it must exist (the CSV, just written whole)
+    };
+
+    AppendFile() = default;
+    ~AppendFile() { close(); }
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    // Opens path; the reason when it is refused or cannot be opened.
+    std::optional<QString> open(const QString& path, Mode mode);
+    void close();
+    // Closes it, and removes it again when open() created it and nothing was appended.
+    void abandon();
+
+    bool isOpen() const { return fd_ >= 0; }
+    const QString& path() const { return path_; }
+    // Bytes in the file: what it held when opened and what was appended since.
+    qint64 size() const { return size_; }
+    bool created() const { return created_; }
+    // True when both are open on the same file, whatever the paths.
+    bool sameFileAs(const AppendFile& other) const;
+
+    // Reads up to max bytes from offset: the number read, 0 at the end, -1 on a failure.
+    qint64 readAt(qint64 offset, char* buf, qint64 max);
+    // Appends all of data. On a failure (a full disk, say) the file is cut back to its size
+    // before, so it never ends in part of a record.
+    bool append(const std::string& data);
+    // Why the last read or append failed.
+    const QString& errorString() const { return error_; }
+
+private:
+    int fd_ = -1;
+    QString path_;
+    qint64 size_ = 0;
+    bool created_ = false;
+    QString error_;
+};
+
+} // namespace corvane

@@ -1,0 +1,195 @@
+#include "live_recording.h"
+
+#include "csv_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace corvane {
+
+namespace {
+
+// The frames a log already holds, read through the recording's own handle on it: the file
+// that was checked is the file that is read. A log that ends inside a frame (cut off when the
+// station stopped) is read as if closed by a FEND, the one the recording writes before its
+// first frame: the store then holds what the log holds once it is continued.
+class AppendFileSource final : public ByteSource {
+public:
+    AppendFileSource(AppendFile& file, bool closing) : file_(file), closing_(closing) {}
+
+    qint64 size() const override { return file_.size() + (closing_ ? 1 : 0); }
+    qint64 read(std::uint8_t* buf, qint64 max) override {
+        if (max <= 0) return 0;
+        qint64 n = file_.readAt(offset_, reinterpret_cast<char*>(buf), max);
+        if (n == 0 && closing_ && offset_ == file_.size()) {
+            buf[0] = kiss::FEND;
+            n = 1;
+        }
+        if (n > 0) offset_ += n;
+        return n;
+    }
+    QString errorString() const override { return file_.errorString(); }
+
+private:
+    AppendFile& file_;
+    const bool closing_;
+    qint64 offset_ = 0;
+};
+
+// True when the file ends in anything but a FEND: inside a frame, or in bytes that are none.
+bool EndsOpen(AppendFile& file) {
+    char last = char(kiss::FEND);
+    return file.size() > 0 && file.readAt(file.size() - 1, &last, 1) == 1 && last != char(kiss::FEND);
+}
+
+LoadResult Refused(const QString& path, const QString& reason) {
+    LoadResult result;
+    result.status = LoadResult::CannotWrite;
+    result.error = QStringLiteral("Cannot write %1: %2").arg(path, reason);
+    return result;
+}
+
+LogStats Sum(const LogStats& a, const LogStats& b) {
+    return {a.stored + b.stored, a.ignored + b.ignored, a.dropped + b.dropped};
+}
+
+} // namespace
+
+void AppendKissFrame(std::string& out, const std::uint8_t* frame, std::size_t size) {
+    out += char(kiss::FEND);
+    const std::uint8_t* p = frame;
+    const std::uint8_t* const end = frame + size;
+    while (p < end) {
+        // Runs without FEND or FESC go out in one piece.
+        const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kiss::FEND, std::size_t(end - p)));
+        const auto* fesc = static_cast<const std::uint8_t*>(std::memchr(p, kiss::FESC, std::size_t(end - p)));
+        const std::uint8_t* stop = std::min(fend ? fend : end, fesc ? fesc : end);
+        out.append(reinterpret_cast<const char*>(p), std::size_t(stop - p));
+        if (stop == end) break;
+        out += char(kiss::FESC);
+        out += char(*stop == kiss::FEND ? kiss::TFEND : kiss::TFESC);
+        p = stop + 1;
+    }
+    out += char(kiss::FEND);
+}
+
+LiveRecording::LiveRecording(Module1& m, WindowOps& ops, const TextForms& forms)
+    : module_(m), ops_(ops), forms_(forms), lines_(forms) {}
+
+LiveRecording::~LiveRecording() {
+    close();
+}
+
+LoadResult LiveRecording::open(const RecordingRequest& request) {
+    close();
+    error_.clear();
+    loaded_ = received_ = LogStats();
+    if (const auto reason = log_.open(request.log, AppendFile::ContinueOrCreate))
+        return Refused(request.log, *reason);
+
+    const bool closing = EndsOpen(log_);
+    AppendFileSource held(log_, closing);
+    LoadResult result = LoadLog(module_, ops_, held, forms_,
+                                LoadRequest{request.log, request.channelNames, request.eventIntervalMs});
+    if (result.status != LoadResult::Done) {
+        log_.abandon();
+        return result;
+    }
+    // The store holds the log's frames now; only the recording does not start.
+    const auto cannot = [&](const QString& path, const QString& reason) {
+        csv_.close();
+        log_.abandon();
+        const LoadResult refused = Refused(path, reason);
+        result.status = refused.status;
+        result.error = refused.error;
+        return result;
+    };
+    csvPath_ = result.csvPath;
+    if (const auto reason = csv_.open(csvPath_, AppendFile::AppendExisting)) return cannot(csvPath_, *reason);
+    if (csv_.sameFileAs(log_)) return cannot(csvPath_, QStringLiteral("it is the log itself"));
+    if (closing && !log_.append(std::string(1, char(kiss::FEND))))
+        return cannot(log_.path(), log_.errorString());
+    loaded_ = result.stats;
+    calibrator_.emplace(module_.Calib);
+    road_.emplace(module_.Frames, *calibrator_, module_.Reader, module_.Mark, ops_,
+                  static_cast<FrameObserver*>(this));
+    return result;
+}
+
+void LiveRecording::close() {
+    if (road_) received_ = road_->stats();
+    road_.reset();
+    calibrator_.reset();
+    logOut_.clear();
+    csvOut_.clear();
+    log_.close();
+    csv_.close();
+}
+
+LogStats LiveRecording::total() const {
+    return Sum(loaded_, road_ ? road_->stats() : received_);
+}
+
+void LiveRecording::streamStarted() {
+    if (road_) road_->start();
+}
+
+bool LiveRecording::streamData(const std::uint8_t* data, std::size_t size) {
+    if (!road_) return false;
+    bool kept = true;
+    firstNew_ = 0;
+    try {
+        road_->feed(data, size);
+        if (firstNew_ != 0) lines_.append(csvOut_, module_.Frames, firstNew_, module_.FrameCount());
+    } catch (const std::bad_alloc&) {
+        kept = false;
+    }
+    // The frames that were cut go to the files even when the store could take no more.
+    if (!writeOut()) return false;
+    if (!kept) {
+        fail(QStringLiteral("Cannot keep the frames received: not enough memory for more than %1 telemetry "
+                            "frames")
+                 .arg(module_.FrameCount()));
+        return false;
+    }
+    return true;
+}
+
+void LiveRecording::streamEnded() {
+    if (road_) road_->finish();
+}
+
+void LiveRecording::frameReceived(const std::uint8_t* frame, int frameLen) {
+    AppendKissFrame(logOut_, frame, std::size_t(frameLen - 1)); // without its closing FEND
+}
+
+// Their lines are formatted together once the piece is cut.
+void LiveRecording::frameStored(std::size_t n) {
+    if (firstNew_ == 0) firstNew_ = n;
+}
+
+// The log first: a frame is in the log before its line is in the CSV. A failed write leaves
+// the file as it was before it, and nothing more is written.
+bool LiveRecording::writeOut() {
+    const bool logged = logOut_.empty() || log_.append(logOut_);
+    logOut_.clear();
+    if (!logged) {
+        csvOut_.clear();
+        fail(QStringLiteral("Cannot write %1: %2").arg(log_.path(), log_.errorString()));
+        return false;
+    }
+    const bool lined = csvOut_.empty() || csv_.append(csvOut_);
+    csvOut_.clear();
+    if (!lined) {
+        fail(QStringLiteral("Cannot write %1: %2").arg(csvPath_, csv_.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void LiveRecording::fail(const QString& error) {
+    error_ = error;
+    close();
+}
+
+} // namespace corvane
