@@ -1,10 +1,14 @@
 #include "batch_decoder.h"
 
+#include "listen_command.h"
 #include "load_log.h"
 #include "locale_environment.h"
+#include "summary_line.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+
+#include <optional>
 
 namespace corvane {
 
@@ -52,8 +56,15 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
         QStringLiteral("locale"),
         QStringLiteral("Locale for numbers and dates, e.g. de_DE (default: the environment's)."),
         QStringLiteral("NAME"));
+    const QCommandLineOption listenOption(
+        QStringLiteral("listen"),
+        QStringLiteral("Receives frames from the KISS TCP port of a TNC at HOST:PORT (e.g. 127.0.0.1:8001, "
+                       "[::1]:8001) and records them into LOG and its CSV until interrupted; reconnects when "
+                       "the connection is refused or ends. LOG is continued when it exists."),
+        QStringLiteral("HOST:PORT"));
     parser.addOption(calibrationOption);
     parser.addOption(localeOption);
+    parser.addOption(listenOption);
     parser.addPositionalArgument(QStringLiteral("LOG"), QStringLiteral("KISS log files to decode."),
                                  QStringLiteral("LOG..."));
     if (!parser.parse(arguments)) {
@@ -74,6 +85,20 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
         return UsageOrCalibration;
     }
 
+    std::optional<TncAddress> tnc;
+    if (parser.isSet(listenOption)) {
+        if (logs.size() != 1) {
+            err << "--listen records into exactly one LOG." << Qt::endl;
+            return UsageOrCalibration;
+        }
+        QString why;
+        tnc = ParseTncAddress(parser.value(listenOption), &why);
+        if (!tnc) {
+            err << "Bad --listen " << parser.value(listenOption) << ": " << why << Qt::endl;
+            return UsageOrCalibration;
+        }
+    }
+
     const QString localeName = parser.value(localeOption);
     const QLocale locale = QLocale(localeName);
     if (parser.isSet(localeOption) && locale == QLocale::c() && localeName != QLatin1String("C") &&
@@ -92,6 +117,7 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
                                 ? TextForms(locale)
                                 : TextForms(LocaleFromEnvironment(LocaleCategory::Numbers),
                                             LocaleFromEnvironment(LocaleCategory::Dates));
+    if (tnc) return RunListenCommand(m, ops, forms, {*tnc, logs.first(), ChannelNames(m.Calib)}, out, err);
     LoadRequest request;
     request.channelNames = ChannelNames(m.Calib);
     request.keepFrames = false;                       // one pass from the log to the CSV, in bounded memory
@@ -113,14 +139,7 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
             continue;
         }
         written.emplace_back(loaded.csvPath, log);
-        out << QStringLiteral(
-                   "%1: %2 telemetry frames stored, %3 other frames ignored, %4 dropped as malformed; CSV %5")
-                   .arg(log)
-                   .arg(loaded.stats.stored)
-                   .arg(loaded.stats.ignored)
-                   .arg(loaded.stats.dropped)
-                   .arg(loaded.csvPath)
-            << Qt::endl;
+        out << SummaryLine(log, loaded.stats, loaded.csvPath) << Qt::endl;
     }
     return status;
 }
