@@ -9,6 +9,7 @@
 #include "frame_display.h"
 #include "history_chart.h"
 #include "info.h"
+#include "live_view.h"
 #include "loading_state.h"
 #include "message_box.h"
 #include "navigator.h"
@@ -96,10 +97,15 @@ Form1::Form1(const Form1Setup& setup)
     connect(chart_.get(), &HistoryChart::frameChosen, HScroll1, &QScrollBar::setValue);
     loading_ = new LoadingState(Text4, this);
     connect(loading_, &LoadingState::loadingChanged, this, [this](bool loading) {
-        for (QAction* action : {MenuFileOpen, WriteTLMFile, MnuCheckLimits})
+        for (QAction* action : {MenuFileOpen, MenuFileListen, WriteTLMFile, MnuCheckLimits})
             action->setEnabled(!loading);
         display_->setInteractive(!loading);
     });
+    live_ = std::make_unique<LiveView>(LiveView::Setup{module_, *this, forms_, display_, rows_, Text4,
+                                                       loading_, this, setup.listenDialog, programFolder_,
+                                                       setup.linkTiming, eventIntervalMs_});
+    connect(live_.get(), &LiveView::framesShown, this, &Form1::applyRowMark);
+    connect(live_.get(), &LiveView::listeningChanged, MenuFileStopListening, &QAction::setEnabled);
 
     LoadCalibration(module_, *this,
                     CalibrationPath(programFolder_)); // the load action: before the window shows
@@ -120,6 +126,13 @@ void Form1::buildMenus() {
     MnuFile->setObjectName(QStringLiteral("MnuFile"));
     MenuFileOpen = MnuFile->addAction(QStringLiteral("Open"), this, &Form1::openLog);
     MenuFileOpen->setObjectName(QStringLiteral("MenuFileOpen"));
+    MenuFileListen =
+        MnuFile->addAction(QStringLiteral("Listen to TNC..."), this, [this] { live_->listen(); });
+    MenuFileListen->setObjectName(QStringLiteral("MenuFileListen"));
+    MenuFileStopListening =
+        MnuFile->addAction(QStringLiteral("Stop Listening"), this, [this] { live_->stop(); });
+    MenuFileStopListening->setObjectName(QStringLiteral("MenuFileStopListening"));
+    MenuFileStopListening->setEnabled(false);
     MenuFileExit = MnuFile->addAction(QStringLiteral("Exit"), this, &Form1::exitProgram);
     MenuFileExit->setObjectName(QStringLiteral("MenuFileExit"));
 
@@ -187,12 +200,14 @@ void Form1::fixSizeAndCentre() {
 // File > Open: the dialog, then the log it names.
 void Form1::openLog() {
     if (isLoading()) return;
+    live_->stop(); // the recording is complete before another log is chosen
     const QString filters = QLatin1String(LogFilters);
     openLogFile(CommonDialog1->getOpenFileName(this, QStringLiteral("Open"), filters, FirstFilter(filters)));
 }
 
 void Form1::openLogFile(const QString& path) {
     if (isLoading()) return;
+    live_->stop();
     module_.InputPath = path;
     LoadCalibration(module_, *this, CalibrationPath(programFolder_)); // edits count from the next log on
     Text4->setText(module_.InputPath);
@@ -272,12 +287,14 @@ void Form1::showInfo() {
 }
 
 void Form1::exitProgram() {
+    live_->stop(); // everything received is written
     loading_->stop();
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    live_->stop();
     loading_->stop();
     event->accept();
     // Closing the main window ends the program: no other window stays open without it.

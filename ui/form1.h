@@ -3,6 +3,7 @@
 #include "load_log.h"
 #include "module1.h"
 #include "text_forms.h"
+#include "tnc_link.h"
 #include "window_ops.h"
 
 #include <QMainWindow>
@@ -26,6 +27,8 @@ class FileDialog;
 class FrameDisplay;
 class HistoryChart;
 class Info;
+class ListenDialog;
+class LiveView;
 class LoadingState;
 
 // What the main window takes from outside.
@@ -37,12 +40,14 @@ struct Form1Setup {
     std::function<std::optional<qint64>()> availableMemory; // none: the system's figure
     QLocale numberLocale;                                   // values; the default locale unless given
     QLocale dateLocale;                                     // satellite and CSV times
+    ListenDialog* listenDialog = nullptr;                   // not owned; none: the toolkit's dialog
+    LinkTiming linkTiming = {};                             // how long a link to a TNC waits to try again
 };
 
 // The main window: menus, the 78 channel rows, the satellite time, the status line, the frame
 // counter and navigator, and the history chart. It builds the controls, wires the menus to
-// the parts that do the work (the frame display, the loading state) and is the core's
-// WindowOps.
+// the parts that do the work (the frame display, the loading state, the live view of a TNC)
+// and is the core's WindowOps.
 class Form1 final : public QMainWindow, private WindowOps {
     Q_OBJECT
 
@@ -104,6 +109,8 @@ private:
 
     QMenu* MnuFile = nullptr;
     QAction* MenuFileOpen = nullptr;
+    QAction* MenuFileListen = nullptr;
+    QAction* MenuFileStopListening = nullptr;
     QAction* MenuFileExit = nullptr;
     QMenu* MnuSettings = nullptr;
     QAction* WriteTLMFile = nullptr;
@@ -122,6 +129,7 @@ private:
 
     FrameDisplay* display_ = nullptr;
     LoadingState* loading_ = nullptr;
+    std::unique_ptr<LiveView> live_; // listening to a TNC; goes first, while all it uses is there
 };
 
 } // namespace corvane

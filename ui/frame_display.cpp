@@ -69,6 +69,7 @@ void FrameDisplay::ShowChannelChart(int channel) {
     controls_.Frame1->setTitle(calib.Name + QStringLiteral("  [ ") + calib.Unit + QStringLiteral(" ]"));
     controls_.chart->show(module_.Frames, channel,
                           ChartChannel{calib.LowLimit, calib.HighLimit, IsWholeNumberChannel(channel)});
+    chartedChannel_ = channel;
 }
 
 void FrameDisplay::ShowFrame(int frame) {
@@ -85,12 +86,21 @@ void FrameDisplay::ShowFrame(int frame) {
 }
 
 void FrameDisplay::showNewLog() {
+    showLogAt(false);
+}
+
+void FrameDisplay::showGrowingLog() {
+    showLogAt(true);
+}
+
+void FrameDisplay::showLogAt(bool lastFrame) {
     const int count = int(std::min<std::size_t>(module_.FrameCount(), INT_MAX));
+    const int frame = count == 0 ? 0 : lastFrame ? count : 1;
     QScrollBar* navigator = controls_.HScroll1;
     {
-        const QSignalBlocker quiet(navigator); // frame 1 is shown once, below
+        const QSignalBlocker quiet(navigator); // the frame is shown once, below
         navigator->setRange(count > 0 ? 1 : 0, count);
-        navigator->setValue(count > 0 ? 1 : 0);
+        navigator->setValue(frame);
     }
     navigator->setEnabled(count > 0);
     ShowFromStart(controls_.Text2, counterText(navigator->value()));
@@ -98,7 +108,25 @@ void FrameDisplay::showNewLog() {
     controls_.rows->checkRadio(0);
     controls_.chart->startNewLog();
     SelectChannel(0);
-    if (count > 0) ShowFrame(1);
+    if (count > 0) ShowFrame(frame);
+}
+
+void FrameDisplay::showAppended() {
+    const int count = int(std::min<std::size_t>(module_.FrameCount(), INT_MAX));
+    QScrollBar* navigator = controls_.HScroll1;
+    const bool onLast = navigator->value() == navigator->maximum(); // also with no frame yet
+    {
+        const QSignalBlocker quiet(navigator); // a frame is shown once, below
+        navigator->setRange(count > 0 ? 1 : 0, count);
+        if (onLast) navigator->setValue(count);
+    }
+    navigator->setEnabled(interactive_ && count > 0);
+    controls_.Text2->setText(counterText(navigator->value()));
+    if (onLast && count > 0) ShowFrame(count);
+}
+
+void FrameDisplay::refreshChart() {
+    if (chartedChannel_ >= 0) ShowChannelChart(chartedChannel_);
 }
 
 void FrameDisplay::showAgain() {

@@ -47,6 +47,15 @@ public:
     // The store holds a new log: the navigator spans it and stands at frame 1, channel 0 is
     // selected and frame 1 shown.
     void showNewLog();
+    // The store holds a log that grows while it is shown (frames received live): as showNewLog,
+    // but the navigator stands at the last frame, so that it follows the frames to come.
+    void showGrowingLog();
+    // Frames were appended to the store: the navigator spans them and the counter counts them.
+    // A navigator that stood on the last frame moves on to the new last one, which is shown;
+    // one that stood elsewhere stays where the user put it.
+    void showAppended();
+    // Charts the channel charted last again, over every frame the store holds now.
+    void refreshChart();
     // The store kept its frames (a log could not be read): the frame on screen again.
     void showAgain();
     // While a log is read nothing may step through the store or chart it.
@@ -57,12 +66,14 @@ public:
 
 private:
     void navigatorChanged(int value);
+    void showLogAt(bool lastFrame);
     QString counterText(int frame) const;
 
     const Module1& module_;
     const TextForms& forms_;
     Controls controls_;
     bool interactive_ = true;
+    int chartedChannel_ = -1; // none yet
 };
 
 } // namespace corvane

@@ -55,8 +55,10 @@ void Form1Test::TearDown() {
 
 Form1& Form1Test::form() {
     if (!form_) {
-        form_ = std::make_unique<Form1>(
-            Form1Setup{dir.path(), &dialog, &messages, eventIntervalMs, availableMemory});
+        Form1Setup setup{dir.path(), &dialog, &messages, eventIntervalMs, availableMemory};
+        setup.listenDialog = &listenDialog;
+        setup.linkTiming = linkTiming;
+        form_ = std::make_unique<Form1>(setup);
         form_->show();
     }
     return *form_;

@@ -7,6 +7,7 @@
 #include "files.h"
 #include "form1.h"
 #include "frame_builder.h"
+#include "listen_dialog.h"
 #include "message_box.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -40,6 +42,18 @@ public:
     QString answer; // the file the user picks; empty: the user cancels
     int calls = 0;
     QString caption, filterList, initialFilter;
+};
+
+class FakeListenDialog : public ListenDialog {
+public:
+    std::optional<ListenChoice> ask(QWidget*, const ListenChoice& suggested) override {
+        ++calls;
+        this->suggested = suggested;
+        return answer;
+    }
+    std::optional<ListenChoice> answer; // none: the user cancels
+    int calls = 0;
+    ListenChoice suggested;
 };
 
 class FakeMessageBox : public CriticalMessageBox {
@@ -114,8 +128,10 @@ protected:
     QTemporaryDir dir;
     FakeFileDialog dialog;
     FakeMessageBox messages;
+    FakeListenDialog listenDialog;
     int eventIntervalMs = DefaultEventIntervalMs;
     std::function<std::optional<qint64>()> availableMemory; // none: the system's
+    LinkTiming linkTiming{20, 80, 5000, 64 * 1024}; // a link to a TNC tries again soon
     std::unique_ptr<Form1> form_;
 };
 

@@ -48,6 +48,8 @@ TEST_P(Form1MenuTest, ItemHasItsCaptionPlaceAndNoShortcut) {
 
 INSTANTIATE_TEST_SUITE_P(Menus, Form1MenuTest,
                          ::testing::Values(MenuItem{"MenuFileOpen", "Open", "MnuFile"},
+                                           MenuItem{"MenuFileListen", "Listen to TNC...", "MnuFile"},
+                                           MenuItem{"MenuFileStopListening", "Stop Listening", "MnuFile"},
                                            MenuItem{"MenuFileExit", "Exit", "MnuFile"},
                                            MenuItem{"WriteTLMFile", "Write TLM File", "MnuSettings"},
                                            MenuItem{"MnuCheckLimits", "Check Limits", "MnuLimits"},
@@ -55,6 +57,15 @@ INSTANTIATE_TEST_SUITE_P(Menus, Form1MenuTest,
                          [](const ::testing::TestParamInfo<MenuItem>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST_F(Form1Test, FileMenuListensBetweenOpenAndExit) {
+    QStringList items;
+    for (const QAction* item : find<QMenu>(QStringLiteral("MnuFile"))->actions())
+        items << item->objectName();
+    EXPECT_EQ(items,
+              (QStringList{"MenuFileOpen", "MenuFileListen", "MenuFileStopListening", "MenuFileExit"}));
+    EXPECT_FALSE(action(QStringLiteral("MenuFileStopListening"))->isEnabled()) << "nothing to stop yet";
+}
 
 TEST_F(Form1Test, MenusCarryTheirTitles) {
     EXPECT_EQ(find<QMenu>(QStringLiteral("MnuFile"))->title(), QStringLiteral("File"));

@@ -1,0 +1,370 @@
+// File > Listen to TNC... against the scripted KISS TCP server: the store, the counter, the
+// navigator, the chart, the rows and the status line while frames arrive, and what File > Open,
+// File > Stop Listening and File > Exit do to a recording.
+
+#include "form1_fixture.h"
+#include "kiss_tcp_server.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+
+#include <functional>
+
+namespace corvane::testing {
+namespace {
+
+using namespace script;
+
+constexpr int WaitMs = 20000;
+const QColor Black(0, 0, 0);
+const QColor Grey(128, 128, 128);
+
+QByteArray Other() {
+    return Kiss(Frame(Triples(4), FirstFrameTime, 0, "APRS", 0, "N0CALL", 0));
+}
+
+class Form1LiveTest : public Form1Test {
+protected:
+    // Builds the window with the server's address, and keeps every text of the status line.
+    void startServer(QHostAddress::SpecialAddress address = QHostAddress::LocalHost) {
+        server_ = std::make_unique<KissTcpServer>(QHostAddress(address));
+        server_->setPace(1);
+        ASSERT_TRUE(server_->listen()) << server_->error().toStdString();
+        QObject::connect(find<QLineEdit>(QStringLiteral("Text4")), &QLineEdit::textChanged,
+                         [this](const QString& text) { statuses << text; });
+    }
+    KissTcpServer& srv() { return *server_; }
+    // File > Listen to TNC..., the dialog answering the server and the log.
+    void listen(const QString& log) {
+        listenDialog.answer = ListenChoice{{srv().address().toString(), srv().port()}, log};
+        action(QStringLiteral("MenuFileListen"))->trigger();
+    }
+    bool framesArrive(std::size_t count) {
+        return QTest::qWaitFor([&] { return form().module().FrameCount() == count && counter() == count; },
+                               WaitMs);
+    }
+    // The frame count the counter shows.
+    std::size_t counter() {
+        const QString shown = text(QStringLiteral("Text2"));
+        return shown.section(QStringLiteral(" / "), 1).toULongLong();
+    }
+    bool listening() { return action(QStringLiteral("MenuFileStopListening"))->isEnabled(); }
+    QScrollBar* navigator() { return find<QScrollBar>(QStringLiteral("HScroll1")); }
+    // The status texts seen so far hold these, in this order (%1: the server's HOST:PORT).
+    ::testing::AssertionResult statusesSeen(const QStringList& expected) {
+        QStringList wanted;
+        for (const QString& e : expected)
+            wanted << e.arg(srv().hostPort());
+        const auto seen = [&] {
+            qsizetype next = 0;
+            for (const QString& s : statuses)
+                if (next < wanted.size() && s == wanted[next]) ++next;
+            return next == wanted.size();
+        };
+        if (QTest::qWaitFor(seen, WaitMs)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "status texts: " << statuses.join(QStringLiteral(" | ")).toStdString();
+    }
+
+    std::unique_ptr<KissTcpServer> server_;
+    QStringList statuses;
+};
+
+struct Phase {
+    ServerScript steps;
+    std::size_t frames; // in the store once the window has taken in what the steps sent
+};
+
+struct WindowCase {
+    const char* name;
+    QHostAddress::SpecialAddress address;
+    bool refusedFirst; // the server refuses until the link has waited three times
+    std::function<std::vector<Phase>()> phases;
+    const char* time;     // the satellite time on screen at the end: the last frame's
+    QStringList statuses; // seen in this order; %1: the server's HOST:PORT
+};
+
+class Form1LiveStream : public Form1LiveTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(Form1LiveStream, WindowFollowsTheFramesAndTheLink) {
+    const WindowCase& c = GetParam();
+    startServer(c.address);
+    if (c.refusedFirst) {
+        ASSERT_TRUE(srv().run({Refuse()}));
+    }
+    listen(dir.filePath(QStringLiteral("live.kss")));
+    ASSERT_TRUE(listening());
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#0 / 0"));
+    if (c.refusedFirst) {
+        ASSERT_TRUE(statusesSeen({"listening to %1: connection refused, retrying in 80 ms"}));
+        ASSERT_TRUE(srv().run({Restart()})) << srv().error().toStdString();
+    }
+    std::size_t frames = 0;
+    for (const Phase& phase : c.phases()) {
+        ASSERT_TRUE(srv().run(phase.steps)) << srv().error().toStdString();
+        ASSERT_TRUE(framesArrive(phase.frames)) << form().module().FrameCount() << " frames, counter "
+                                                << text(QStringLiteral("Text2")).toStdString();
+        frames = phase.frames;
+    }
+    const QString counter = QStringLiteral("#%1 / %1").arg(frames);
+    EXPECT_EQ(text(QStringLiteral("Text2")), counter);
+    EXPECT_TRUE(navigator()->isEnabled());
+    EXPECT_EQ(navigator()->maximum(), int(frames));
+    EXPECT_EQ(navigator()->value(), int(frames)) << "it stood on the last frame, so it follows";
+    EXPECT_EQ(text(QStringLiteral("Text5")), QLatin1String(c.time));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chartPoints().size() == qsizetype(frames); }, WaitMs))
+        << chartPoints().size() << " points";
+    EXPECT_TRUE(statusesSeen(c.statuses));
+
+    action(QStringLiteral("MenuFileStopListening"))->trigger();
+    EXPECT_FALSE(listening());
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("live.csv"))).count('\n'), qsizetype(frames + 1));
+    EXPECT_TRUE(srv().run({AwaitClose()})) << "stopping closes the connection";
+}
+
+const QString Connecting = QStringLiteral("listening to %1: connecting");
+const QString Connected = QStringLiteral("listening to %1: connected");
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, Form1LiveStream,
+    ::testing::Values(
+        WindowCase{"Whole",
+                   QHostAddress::LocalHost,
+                   false,
+                   [] {
+                       return std::vector<Phase>{
+                           {{AwaitClient(), Send(TestFrame(1) + Other() + TestFrame(2) + TestFrame(3, true))},
+                            3}};
+                   },
+                   "2009 October 05, 08:17:30",
+                   {Connecting, Connected}},
+        // One frame cut in two at each place in turn, and sent again each time.
+        WindowCase{"EverySplit",
+                   QHostAddress::LocalHost,
+                   false,
+                   [] {
+                       const QByteArray frame = TestFrame(1, true);
+                       return std::vector<Phase>{
+                           {{AwaitClient(), SendPieces(EverySplit(frame))}, std::size_t(frame.size() - 1)}};
+                   },
+                   "2009 October 05, 08:15:30",
+                   {Connecting, Connected}},
+        WindowCase{"Bytewise",
+                   QHostAddress::LocalHost,
+                   false,
+                   [] {
+                       return std::vector<Phase>{
+                           {{AwaitClient(), SendPieces(Bytewise(TestFrame(1) + TestFrame(2)))}, 2}};
+                   },
+                   "2009 October 05, 08:16:30",
+                   {Connecting, Connected}},
+        WindowCase{
+            "CloseMidFrameThenReconnect",
+            QHostAddress::LocalHost,
+            false,
+            [] {
+                return std::vector<Phase>{{{AwaitClient(), Send(TestFrame(1) + TestFrame(2).left(100))}, 1},
+                                          {{Close(), AwaitClient(), Send(TestFrame(2))}, 2}};
+            },
+            "2009 October 05, 08:16:30",
+            {Connecting, Connected, "listening to %1: connection closed, retrying in 20 ms", Connected}},
+        WindowCase{
+            "ResetMidFrameThenReconnect",
+            QHostAddress::LocalHost,
+            false,
+            [] {
+                return std::vector<Phase>{{{AwaitClient(), Send(TestFrame(1) + TestFrame(2).left(100))}, 1},
+                                          {{Reset(), AwaitClient(), Send(TestFrame(2))}, 2}};
+            },
+            "2009 October 05, 08:16:30",
+            {Connecting, Connected, "listening to %1: connection closed, retrying in 20 ms", Connected}},
+        WindowCase{"RefusedThenRestarted",
+                   QHostAddress::LocalHost,
+                   true,
+                   [] {
+                       return std::vector<Phase>{{{AwaitClient(), Send(TestFrame(1))}, 1}};
+                   },
+                   "2009 October 05, 08:15:30",
+                   {Connecting, "listening to %1: connection refused, retrying in 20 ms",
+                    "listening to %1: connection refused, retrying in 40 ms",
+                    "listening to %1: connection refused, retrying in 80 ms", Connected}},
+        WindowCase{"Garbage",
+                   QHostAddress::LocalHost,
+                   false,
+                   [] {
+                       return std::vector<Phase>{{{AwaitClient(), Send(Garbage(300, 7) + TestFrame(1) +
+                                                                       Garbage(100, 3) + TestFrame(2))},
+                                                  2}};
+                   },
+                   "2009 October 05, 08:16:30",
+                   {Connecting, Connected}},
+        WindowCase{"Ipv6",
+                   QHostAddress::LocalHostIPv6,
+                   false,
+                   [] {
+                       return std::vector<Phase>{{{AwaitClient(), Send(TestFrame(1))}, 1}};
+                   },
+                   "2009 October 05, 08:15:30",
+                   {Connecting, Connected}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Listening into a log that holds frames already: the window starts on its last frame.
+TEST_F(Form1LiveTest, NavigatorFollowsOnlyWhenItStoodOnTheLastFrame) {
+    startServer();
+    const QString log = writeFile(QStringLiteral("pass.kss"), TestLog(5));
+    listen(log);
+    EXPECT_EQ(form().module().InputPath, log);
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#5 / 5"));
+    EXPECT_EQ(text(QStringLiteral("Text5")), QStringLiteral("2009 October 05, 08:19:30"));
+
+    ASSERT_TRUE(srv().run({AwaitClient(), Send(TestFrame(6))}));
+    ASSERT_TRUE(framesArrive(6));
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#6 / 6"));
+    EXPECT_EQ(navigator()->value(), 6);
+    EXPECT_EQ(text(QStringLiteral("Text5")), QStringLiteral("2009 October 05, 08:20:30"));
+    EXPECT_EQ(value(28), QStringLiteral("66.00")); // raw 132, halved
+
+    showFrame(2);
+    ASSERT_TRUE(srv().run({Send(TestFrame(7))}));
+    ASSERT_TRUE(framesArrive(7));
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#2 / 7"));
+    EXPECT_EQ(navigator()->maximum(), 7);
+    EXPECT_EQ(navigator()->value(), 2) << "it stays where the user put it";
+    EXPECT_EQ(text(QStringLiteral("Text5")), QStringLiteral("2009 October 05, 08:16:30"));
+    EXPECT_EQ(value(28), QStringLiteral("62.00"));
+
+    showFrame(7); // back on the last frame: it follows again
+    ASSERT_TRUE(srv().run({Send(TestFrame(8))}));
+    ASSERT_TRUE(framesArrive(8));
+    EXPECT_EQ(navigator()->value(), 8);
+    EXPECT_EQ(text(QStringLiteral("Text5")), QStringLiteral("2009 October 05, 08:22:30"));
+}
+
+// The chart follows the channel charted last, with every frame received.
+TEST_F(Form1LiveTest, ChartGrowsWithTheFramesOfTheChartedChannel) {
+    startServer();
+    listen(dir.filePath(QStringLiteral("live.kss")));
+    ASSERT_TRUE(srv().run({AwaitClient(), Send(TestFrame(1) + TestFrame(2))}));
+    ASSERT_TRUE(framesArrive(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chartPoints().size() == 2; }, WaitMs));
+    EXPECT_EQ(chartPoints()[1], QPointF(2, (1000 + 14) * 0.001));
+
+    QTest::mouseClick(find<QRadioButton>(QStringLiteral("Option1_28")), Qt::LeftButton);
+    ASSERT_TRUE(srv().run({Send(TestFrame(3))}));
+    ASSERT_TRUE(framesArrive(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chartPoints().size() == 3; }, WaitMs));
+    EXPECT_EQ(chartCaption(), QStringLiteral("Chan 28  [ U28 ]"));
+    EXPECT_EQ(chartPoints()[2], QPointF(3, 63));
+}
+
+TEST_F(Form1LiveTest, RowMarksFollowShortAndFullFrames) {
+    startServer();
+    listen(dir.filePath(QStringLiteral("live.kss")));
+    ASSERT_TRUE(srv().run({AwaitClient(), Send(TestFrame(1) + TestFrame(2, true))}));
+    ASSERT_TRUE(framesArrive(2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return textColour(QStringLiteral("Label1_60")) == Grey; }, WaitMs));
+    EXPECT_EQ(textColour(QStringLiteral("Text1_77")), Grey);
+    EXPECT_EQ(textColour(QStringLiteral("Label1_53")), Black);
+    ASSERT_TRUE(srv().run({Send(TestFrame(3))}));
+    ASSERT_TRUE(framesArrive(3));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return textColour(QStringLiteral("Label1_60")) == Black; }, WaitMs));
+}
+
+// File > Open while listening: the recording ends complete, then the log opens as always.
+TEST_F(Form1LiveTest, OpenWhileListeningStopsListeningFirst) {
+    startServer();
+    const QString live = dir.filePath(QStringLiteral("live.kss"));
+    listen(live);
+    ASSERT_TRUE(
+        srv().run({AwaitClient(), Send(TestFrame(1) + Other() + TestFrame(2) + TestFrame(3).left(50))}));
+    ASSERT_TRUE(framesArrive(2));
+    const QString other = writeFile(QStringLiteral("other.kss"), TestLog(4));
+    open(other);
+    EXPECT_FALSE(listening());
+    EXPECT_TRUE(srv().run({AwaitClose()})) << "the connection is closed";
+    EXPECT_EQ(ReadFile(live), TestFrame(1) + Other() + TestFrame(2));
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("live.csv"))).count('\n'), 3);
+    EXPECT_EQ(form().module().InputPath, other);
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 4"));
+    EXPECT_TRUE(text(QStringLiteral("Text4")).startsWith(other));
+}
+
+TEST_F(Form1LiveTest, ExitWhileListeningLosesNothingReceived) {
+    startServer();
+    const QString live = dir.filePath(QStringLiteral("live.kss"));
+    listen(live);
+    ASSERT_TRUE(srv().run({AwaitClient(), Send(TestFrame(1) + TestFrame(2))}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form().module().FrameCount() == 2; }, WaitMs));
+    action(QStringLiteral("MenuFileExit"))->trigger();
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_EQ(ReadFile(live), TestFrame(1) + TestFrame(2));
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("live.csv"))).count('\n'), 3);
+    EXPECT_TRUE(srv().run({AwaitClose()}));
+}
+
+TEST_F(Form1LiveTest, StopListeningSaysWhatWasRecorded) {
+    startServer();
+    const QString live = dir.filePath(QStringLiteral("live.kss"));
+    listen(live);
+    ASSERT_TRUE(srv().run({AwaitClient(), Send(TestFrame(1))}));
+    ASSERT_TRUE(framesArrive(1));
+    action(QStringLiteral("MenuFileStopListening"))->trigger();
+    EXPECT_EQ(
+        text(QStringLiteral("Text4")),
+        QStringLiteral("%1  (1 telemetry frames; stopped listening to %2)").arg(live, srv().hostPort()));
+    EXPECT_TRUE(action(QStringLiteral("MenuFileListen"))->isEnabled());
+    EXPECT_TRUE(srv().run({AwaitClose(), Pause(100)}));
+    EXPECT_EQ(srv().accepted(), 1) << "no new attempt after the stop";
+}
+
+// TLM File > Write TLM File writes beside the log being recorded.
+TEST_F(Form1LiveTest, TlmReportGoesBesideTheRecording) {
+    startServer();
+    const QString live = dir.filePath(QStringLiteral("live.kss"));
+    listen(live);
+    ASSERT_TRUE(srv().run({AwaitClient(), Send(TestFrame(1))}));
+    ASSERT_TRUE(framesArrive(1));
+    action(QStringLiteral("WriteTLMFile"))->trigger();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("live.tlm"))));
+    EXPECT_EQ(form().module().FramesLog, live);
+}
+
+TEST_F(Form1LiveTest, LogThatIsALinkIsRefusedWithAMessage) {
+    startServer();
+    const QString target = writeFile(QStringLiteral("target.kss"), "kept");
+    const QString link = dir.filePath(QStringLiteral("live.kss"));
+    ASSERT_TRUE(QFile::link(target, link));
+    listen(link);
+    EXPECT_FALSE(listening());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("Write Error"));
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Cannot write %1: it is a symbolic link").arg(link));
+    EXPECT_EQ(ReadFile(target), "kept");
+    EXPECT_TRUE(srv().run({Pause(100)}));
+    EXPECT_EQ(srv().accepted(), 0);
+}
+
+// The dialog is offered the usual TNC and a new log named by the time, beside the last log.
+TEST_F(Form1LiveTest, DialogSuggestsTheLocalTncAndANewLogBesideTheLastOne) {
+    open(writeFile(QStringLiteral("pass.kss"), TestLog(2)));
+    listenDialog.answer.reset();
+    action(QStringLiteral("MenuFileListen"))->trigger();
+    EXPECT_EQ(listenDialog.calls, 1);
+    EXPECT_EQ(listenDialog.suggested.tnc.host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(listenDialog.suggested.tnc.port, 8001);
+    const QFileInfo suggested(listenDialog.suggested.log);
+    EXPECT_EQ(suggested.absolutePath(), QDir(dir.path()).absolutePath());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^corvane-\\d{8}-\\d{6}\\.kss$"))
+                    .match(suggested.fileName())
+                    .hasMatch())
+        << suggested.fileName().toStdString();
+    EXPECT_FALSE(listening()) << "cancelled";
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 2"));
+}
+
+} // namespace
+} // namespace corvane::testing
