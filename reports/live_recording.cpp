@@ -74,7 +74,7 @@ void AppendKissFrame(std::string& out, const std::uint8_t* frame, std::size_t si
 }
 
 LiveRecording::LiveRecording(Module1& m, WindowOps& ops, const TextForms& forms)
-    : module_(m), ops_(ops), forms_(forms), lines_(forms) {}
+    : module_(m), ops_(ops), forms_(forms) {}
 
 LiveRecording::~LiveRecording() {
     close();
@@ -137,10 +137,8 @@ void LiveRecording::streamStarted() {
 bool LiveRecording::streamData(const std::uint8_t* data, std::size_t size) {
     if (!road_) return false;
     bool kept = true;
-    firstNew_ = 0;
     try {
         road_->feed(data, size);
-        if (firstNew_ != 0) lines_.append(csvOut_, module_.Frames, firstNew_, module_.FrameCount());
     } catch (const std::bad_alloc&) {
         kept = false;
     }
@@ -163,9 +161,8 @@ void LiveRecording::frameReceived(const std::uint8_t* frame, int frameLen) {
     AppendKissFrame(logOut_, frame, std::size_t(frameLen - 1)); // without its closing FEND
 }
 
-// Their lines are formatted together once the piece is cut.
 void LiveRecording::frameStored(std::size_t n) {
-    if (firstNew_ == 0) firstNew_ = n;
+    AppendCsvLine(csvOut_, module_.Frames, n, forms_);
 }
 
 // The log first: a frame is in the log before its line is in the CSV. A failed write leaves

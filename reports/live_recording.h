@@ -1,7 +1,6 @@
 #pragma once
 
 #include "append_file.h"
-#include "csv_line_formatter.h"
 #include "frame_road.h"
 #include "load_log.h"
 #include "module1.h"
@@ -74,11 +73,9 @@ private:
     std::optional<Calibrator> calibrator_;
     std::optional<FrameRoad> road_;
     LogStats loaded_;
-    LogStats received_; // of the road last closed
-    CsvLineFormatter lines_;
-    std::size_t firstNew_ = 0; // the first frame stored from the current piece; 0: none yet
-    std::string logOut_;       // KISS frames cut from the current piece, not yet written
-    std::string csvOut_;       // the lines of the telemetry frames among them
+    LogStats received_;  // of the road last closed
+    std::string logOut_; // KISS frames cut from the current piece, not yet written
+    std::string csvOut_; // the lines of the telemetry frames among them
     QString error_;
 };
 

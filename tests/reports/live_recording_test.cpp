@@ -135,7 +135,7 @@ TEST_F(LiveRecordingTest, RecordsEveryFrameEscapedAsSent) {
     EXPECT_EQ(recording.total().ignored, 3);
 }
 
-// A piece of the stream that holds many frames: their lines are formatted on two threads.
+// A piece of the stream that holds many frames, as at full speed.
 TEST_F(LiveRecordingTest, ManyFramesInOnePieceGiveTheBatchDecodersCsv) {
     const QString log = path("pass.kss");
     ASSERT_EQ(open(log).status, LoadResult::Done);
