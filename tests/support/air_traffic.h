@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@ namespace corvane::testing {
 inline std::vector<std::pair<int, int>> AwkwardReadings(int channels) {
     constexpr int Awkward[] = {0x00C0, 0x00DB, 0xDBC0, 0x7E7E, 0xFFFF};
     std::vector<std::pair<int, int>> readings;
+    readings.reserve(std::size_t(std::max(channels, 0)));
     for (int c = 0; c < channels; ++c)
         readings.emplace_back(c, c % 6 < 5 ? Awkward[c % 6] : 37 * c);
     return readings;
@@ -56,6 +58,7 @@ inline std::vector<QByteArray> MixedTraffic() {
 // The frames as a TNC serves what it heard on its first port: KISS type byte 0, then the frame.
 inline std::vector<QByteArray> AsKissData(const std::vector<QByteArray>& ax25) {
     std::vector<QByteArray> frames;
+    frames.reserve(ax25.size());
     for (const QByteArray& f : ax25)
         frames.push_back(QByteArray(1, '\0') + f);
     return frames;
