@@ -35,9 +35,9 @@ LiveView::~LiveView() {
     recording_.close();
 }
 
+// A recording under way goes on while the dialog is open, and after a cancel.
 void LiveView::listen() {
     if (setup_.loading->isLoading()) return;
-    stop();
     if (const auto choice = setup_.dialog->ask(setup_.window, suggestion())) start(*choice);
 }
 

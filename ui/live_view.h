@@ -55,7 +55,8 @@ public:
 
     bool isListening() const { return listening_; }
 
-    // File > Listen to TNC...: asks where to listen and what to record into, then listens.
+    // File > Listen to TNC...: asks where to listen and what to record into, then listens (a
+    // recording under way ends first).
     void listen();
     // Reads the calibration again, reads the frames the log holds (the store then holds them,
     // InputPath is the log) and writes its CSV, shows the last frame and starts listening.

@@ -321,6 +321,31 @@ TEST_F(Form1LiveTest, StopListeningSaysWhatWasRecorded) {
     EXPECT_EQ(srv().accepted(), 1) << "no new attempt after the stop";
 }
 
+// Listening again: the recording goes on while the dialog is open and after a cancel; another
+// choice ends it, complete, and starts the next.
+TEST_F(Form1LiveTest, ListeningAgainEndsTheRecordingOnlyForANewOne) {
+    startServer();
+    const QString first = dir.filePath(QStringLiteral("first.kss"));
+    listen(first);
+    ASSERT_TRUE(srv().run({AwaitClient(), Send(TestFrame(1))}));
+    ASSERT_TRUE(framesArrive(1));
+    listenDialog.answer.reset();
+    action(QStringLiteral("MenuFileListen"))->trigger();
+    EXPECT_TRUE(listening());
+    ASSERT_TRUE(srv().run({Send(TestFrame(2))}));
+    ASSERT_TRUE(framesArrive(2));
+
+    const QString second = dir.filePath(QStringLiteral("second.kss"));
+    listen(second);
+    EXPECT_TRUE(listening());
+    EXPECT_EQ(ReadFile(first), TestFrame(1) + TestFrame(2));
+    EXPECT_EQ(form().module().InputPath, second);
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#0 / 0")) << "a new log";
+    ASSERT_TRUE(srv().run({AwaitClose(), AwaitClient(), Send(TestFrame(3))}));
+    ASSERT_TRUE(framesArrive(1));
+    EXPECT_EQ(ReadFile(second), TestFrame(3));
+}
+
 // TLM File > Write TLM File writes beside the log being recorded.
 TEST_F(Form1LiveTest, TlmReportGoesBesideTheRecording) {
     startServer();
