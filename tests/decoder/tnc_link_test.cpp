@@ -4,11 +4,17 @@
 #include "kiss_tcp_server.h"
 #include "tnc_link.h"
 
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace corvane {
 namespace {
@@ -182,6 +188,36 @@ TEST_F(TncLinkTest, SinkThatCannotKeepTheBytesStopsTheLink) {
     EXPECT_EQ(sink.calls, std::vector<std::string>{"start"}) << "nothing more is said to a sink that gave up";
     ASSERT_TRUE(server.run({AwaitClose(), Pause(100)}));
     EXPECT_EQ(server.accepted(), 1);
+}
+
+// A port whose queue of connections is full drops new ones without an answer: the link gives
+// up on the attempt after its timeout and tries again later.
+TEST(TncLink, HostThatDoesNotAnswerCountsAsAFailure) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    QTcpSocket filler; // never accepted: it fills the queue
+    filler.connectToHost(QHostAddress::LocalHost, ntohs(address.sin_port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filler.state() == QAbstractSocket::ConnectedState; }, WaitMs));
+    RecordingSink sink;
+    TncLink link(sink, {20, 80, 300, 1024});
+    std::vector<std::string> states;
+    QObject::connect(&link, &TncLink::statusChanged,
+                     [&](const LinkStatus& s) { states.push_back(LinkStatusText(s).toStdString()); });
+    link.start({QStringLiteral("127.0.0.1"), ntohs(address.sin_port)});
+    const std::string noAnswer =
+        "no answer from 127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + ", retrying in 20 ms";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::find(states.begin(), states.end(), noAnswer) != states.end(); }, WaitMs));
+    EXPECT_TRUE(sink.calls.empty());
+    link.stop();
+    ::close(listener);
 }
 
 TEST(TncLink, ReachesAServerOnIpv6) {
