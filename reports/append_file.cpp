@@ -25,6 +25,12 @@ QString Reason(int error) {
 
 } // namespace
 
+std::optional<QString> AppendFile::refusal(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return Unfit(st.st_mode);
+}
+
 std::optional<QString> AppendFile::open(const QString& path, Mode mode) {
     close();
     error_.clear();

@@ -24,6 +24,10 @@ public:
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
 
+    // Why path could not be opened as it stands (a link, a folder, a pipe, a device); nothing for
+    // a regular file or none at all.
+    static std::optional<QString> refusal(const QString& path);
+
     // Opens path; the reason when it is refused or cannot be opened.
     std::optional<QString> open(const QString& path, Mode mode);
     void close();

@@ -86,6 +86,13 @@ LoadResult LiveRecording::open(const RecordingRequest& request) {
     loaded_ = received_ = LogStats();
     if (const auto reason = log_.open(request.log, AppendFile::ContinueOrCreate))
         return Refused(request.log, *reason);
+    // The CSV is written whole before it is appended to: one it could not be appended to is
+    // refused before that.
+    const QString csvPath = CsvPathFor(request.log);
+    if (const auto reason = AppendFile::refusal(csvPath)) {
+        log_.abandon();
+        return Refused(csvPath, *reason);
+    }
 
     const bool closing = EndsOpen(log_);
     AppendFileSource held(log_, closing);

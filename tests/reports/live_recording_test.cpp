@@ -257,7 +257,7 @@ TEST_P(LiveRecordingRefusal, RefusesAndWritesNothing) {
     EXPECT_EQ(r.error, QStringLiteral("Cannot write %1: %2").arg(path(c.refused), QLatin1String(c.reason)));
     EXPECT_FALSE(recording.isOpen());
     EXPECT_FALSE(feed(Full1));
-    EXPECT_EQ(ReadFile(path("target.kss")), "target");
+    EXPECT_EQ(ReadFile(path("target.kss")), "target") << "nothing is written through a link";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "pass.csv", "it is the log being read"},
                       RefusedCase{"CsvIsALink",
                                   [](const QTemporaryDir& d) {
-                                      QFile::link(d.filePath("target.csv"), d.filePath("pass.csv"));
+                                      QFile::link(d.filePath("target.kss"), d.filePath("pass.csv"));
                                       return d.filePath("pass.kss");
                                   },
                                   "pass.csv", "it is a symbolic link"}),
