@@ -117,16 +117,14 @@ LoadResult LiveRecording::open(const RecordingRequest& request) {
     if (closing && !log_.append(std::string(1, char(kiss::FEND))))
         return cannot(log_.path(), log_.errorString());
     loaded_ = result.stats;
-    calibrator_.emplace(module_.Calib);
-    road_.emplace(module_.Frames, *calibrator_, module_.Reader, module_.Mark, ops_,
-                  static_cast<FrameObserver*>(this));
+    // The frames go on in the store the log was read into, calibrated as its frames were.
+    road_.emplace(module_.Frames, module_.Reader, module_.Mark, ops_, static_cast<FrameObserver*>(this));
     return result;
 }
 
 void LiveRecording::close() {
     if (road_) received_ = road_->stats();
     road_.reset();
-    calibrator_.reset();
     logOut_.clear();
     csvOut_.clear();
     log_.close();

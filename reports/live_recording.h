@@ -70,7 +70,6 @@ private:
     AppendFile log_;
     AppendFile csv_;
     QString csvPath_;
-    std::optional<Calibrator> calibrator_;
     std::optional<FrameRoad> road_;
     LogStats loaded_;
     LogStats received_;  // of the road last closed
