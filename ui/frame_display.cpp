@@ -121,12 +121,12 @@ void FrameDisplay::showAppended() {
         if (onLast) navigator->setValue(count);
     }
     navigator->setEnabled(interactive_ && count > 0);
-    controls_.Text2->setText(counterText(navigator->value()));
+    ShowFromStart(controls_.Text2, counterText(navigator->value()));
     if (onLast && count > 0) ShowFrame(count);
 }
 
 void FrameDisplay::refreshChart() {
-    if (chartedChannel_ >= 0) ShowChannelChart(chartedChannel_);
+    controls_.chart->framesAppended();
 }
 
 void FrameDisplay::showAgain() {

@@ -125,6 +125,41 @@ void HistoryChart::show(const FrameTable& frames, int channel, const ChartChanne
     redraw();
 }
 
+void HistoryChart::framesAppended() {
+    const std::size_t before = shownCount_, n = count();
+    if (n <= before) return;
+    const bool wasWhole = x_ == WholeLogRange(before);
+    if (!wasWhole || before == 0 || !logStats_ || n > std::size_t(reducedColumns_) || axis_ == Axis::Time) {
+        if (wasWhole) x_ = WholeLogRange(n);
+        logStats_.reset();
+        redraw();
+        return;
+    }
+    ValueStats stats = *logStats_;
+    double sum = stats.mean * double(stats.count);
+    QList<QPointF> added;
+    added.reserve(qsizetype(n - before));
+    for (std::size_t r = before + 1; r <= n; ++r) {
+        const double v = frames_->value(r, channel_);
+        added.append(QPointF(double(r), v));
+        if (!std::isfinite(v)) continue;
+        stats.lowest = stats.count == 0 ? v : std::min(stats.lowest, v);
+        stats.highest = stats.count == 0 ? v : std::max(stats.highest, v);
+        sum += v;
+        ++stats.count;
+    }
+    stats.mean = stats.count > 0 ? sum / double(stats.count) : 0;
+    shownCount_ = n;
+    x_ = WholeLogRange(n);
+    logStats_ = stats;
+    applyFrameAxis();
+    applyValueAxis(stats);
+    series_->setPointsVisible(n * DotPixels <= std::size_t(reducedColumns_));
+    series_->append(added);
+    setMarker(marker_);
+    updateSummary(stats);
+}
+
 void HistoryChart::clear() {
     frames_ = nullptr;
     startNewLog();

@@ -69,6 +69,11 @@ public:
     // show or clear). The frame range in view stays, so another channel shows the same frames
     // (the whole log stays the whole log, however long); the value axis fits the new channel.
     void show(const FrameTable& frames, int channel, const ChartChannel& info = {});
+    // The table shown grew by frames at its end (a live recording). A chart of the whole log
+    // takes them on: while each frame is a point of its own, the new points are appended to the
+    // series and the axes widened, without reducing the log again; beyond that, the whole log
+    // is reduced afresh. A zoomed chart keeps its frames in view; only the log's figures change.
+    void framesAppended();
     // An empty chart, reading no table.
     void clear();
     // The next show charts a new log: the whole of it, and no frame marked.

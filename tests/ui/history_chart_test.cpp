@@ -56,6 +56,43 @@ TEST_F(HistoryChartTest, OnePointPerFrameAtFullPrecision) {
     EXPECT_FALSE(chart.view()->chart()->legend()->isVisible());
 }
 
+// Frames arriving live: while each frame is a point, the new points are appended (no full
+// rebuild) and the chart ends as a chart drawn afresh would be; the axes take the new range.
+TEST_F(HistoryChartTest, FramesAppendedJoinTheWholeLog) {
+    parent.show();
+    fill({1, 2, 3});
+    chart.show(store, Channel);
+    QSignalSpy replaced(series(), &QXYSeries::pointsReplaced);
+    for (double v : {4.0, -20.0, 6.5})
+        store.append().values[Channel] = v;
+    chart.framesAppended();
+    EXPECT_EQ(replaced.count(), 0);
+    const QList<QPointF> expected{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, -20}, {6, 6.5}};
+    EXPECT_EQ(series()->points(), expected);
+    EXPECT_EQ(axis(Qt::Horizontal)->max(), 6);
+    EXPECT_LT(axis(Qt::Vertical)->min(), -20);
+}
+
+// Past one point a pixel column, or in a zoomed chart, the frames are reduced again; a zoomed
+// chart keeps the frames it shows.
+TEST_F(HistoryChartTest, FramesAppendedBeyondTheColumnsOrWhenZoomed) {
+    parent.show();
+    fill(std::vector<double>(100, 1.0));
+    chart.show(store, Channel);
+    for (int i = 0; i < 5000; ++i)
+        store.append().values[Channel] = 2;
+    chart.framesAppended();
+    EXPECT_EQ(axis(Qt::Horizontal)->max(), 5100);
+    EXPECT_LT(series()->count(), 5100);
+    EXPECT_EQ(series()->points().last(), QPointF(5100, 2));
+
+    chart.showFrames(10, 20);
+    store.append().values[Channel] = 3;
+    chart.framesAppended();
+    EXPECT_EQ(axis(Qt::Horizontal)->min(), 10);
+    EXPECT_EQ(axis(Qt::Horizontal)->max(), 20);
+}
+
 TEST_F(HistoryChartTest, ReplacesAllPointsInOneGo) {
     fill(std::vector<double>(500, 1.0));
     chart.show(store, Channel);
