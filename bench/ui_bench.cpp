@@ -250,9 +250,9 @@ void LogSequence(const QString& big) {
 
 void ChartMillionFrames() {
     ChartOnScreen screen;
-    std::vector<double> times;
-    for (int i = 0; i < 7; ++i)
-        times.push_back(screen.timed([&] { screen.chart.show(screen.frames, 5); }));
+    std::vector<double> times(7);
+    for (double& time : times)
+        time = screen.timed([&] { screen.chart.show(screen.frames, 5); });
     std::printf("select a channel with 1,000,000 frames (chart rebuilt and painted): %.1f ms median\n",
                 Median(times));
 }

@@ -46,7 +46,8 @@ std::vector<ProtectedFile> Protected(const CsvOptions& options) {
 // Lines first to last of frames.
 std::string FormatLines(const FrameTable& frames, std::size_t first, std::size_t last,
                         const TextForms& shared) {
-    const TextForms forms = shared; // its date cache is its own
+    // A copy for this thread: its date cache is its own.
+    const TextForms forms = shared; // NOLINT(performance-unnecessary-copy-initialization)
     std::string out;
     out.reserve((last - first + 1) * 600);
     for (std::size_t n = first; n <= last; ++n)

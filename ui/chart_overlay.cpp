@@ -92,8 +92,6 @@ ChartOverlay::ChartOverlay(QChart* chart)
     setVisible(false);
 }
 
-ChartOverlay::~ChartOverlay() = default; // the items belong to the chart
-
 void ChartOverlay::setLimits(std::optional<std::pair<double, double>> limits) {
     limits_ = limits;
     place();

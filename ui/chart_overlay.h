@@ -20,7 +20,7 @@ class NoteItem;
 class ChartOverlay {
 public:
     explicit ChartOverlay(QChart* chart);
-    ~ChartOverlay();
+    ~ChartOverlay() = default; // the items belong to the chart
     ChartOverlay(const ChartOverlay&) = delete;
     ChartOverlay& operator=(const ChartOverlay&) = delete;
 

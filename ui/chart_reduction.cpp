@@ -96,7 +96,7 @@ ReducedPoints ReduceForView(const FrameTable& frames, int channel, double from, 
     const std::size_t before =
         span.empty() ? std::size_t(std::clamp(std::floor(from), 0.0, double(count))) : span.first - 1;
     const std::size_t after = span.empty() ? before + 1 : span.last + 1;
-    reduced.points.reserve(qsizetype(std::min(span.size(), 4 * columnCount) + 2));
+    reduced.points.reserve(qsizetype(std::min(span.size(), 4 * columnCount)) + 2);
     if (before >= 1) AppendFrame(reduced.points, frames, channel, before);
     StatsSum stats;
     if (span.size() <= columnCount) {

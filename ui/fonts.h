@@ -25,7 +25,7 @@ QFont Make(int pixels, int stretch = 100, bool bold = false);
 
 // Pixel sizes of the point sizes the layout was drawn for (8.25 pt is 11 px at 96 dpi).
 constexpr int Pixels(double points) {
-    return int(points * 96 / 72 + 0.5);
+    return int(points * 96 / 72 + 0.5); // NOLINT(bugprone-incorrect-roundings): sizes are positive
 }
 
 QFont Plain();                      // channel names and units, the about box, the chart's texts: 11 px

@@ -18,6 +18,7 @@ struct Case {
 
 std::vector<QByteArray> Hex(const std::vector<const char*>& frames) {
     std::vector<QByteArray> out;
+    out.reserve(frames.size());
     for (const char* f : frames)
         out.push_back(QByteArray::fromHex(f));
     return out;

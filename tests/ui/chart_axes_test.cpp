@@ -124,6 +124,7 @@ TEST(TimeTicks, PassesOnSeveralDays) {
 
 TEST(TimeTicks, LongLogsAreLabelledWithDates) {
     std::vector<std::uint32_t> times;
+    times.reserve(12);
     for (int month = 0; month < 12; ++month)
         times.push_back(
             std::uint32_t(QDateTime(QDate(2010, month + 1, 15), QTime(12, 0), Qt::UTC).toSecsSinceEpoch()));
