@@ -67,15 +67,26 @@ public:
     static qint64 MostBytesFor(qint64 logBytes);
 
 private:
-    // A vector in chunks of 2^ChunkBits elements that never moves what it holds.
-    template <class T, int ChunkBits> class Chunked {
+    // Memory for a chunk: one of a huge page or more comes straight from the system, aligned to
+    // and backed by huge pages where the kernel allows, so that filling it costs few page faults.
+    struct ChunkMemory {
+        static constexpr std::size_t HugePage = std::size_t(2) << 20;
+        static void* allocate(std::size_t bytes);
+        static void free(void* memory, std::size_t bytes);
+    };
+
+    // A vector in chunks of PerChunk elements that never moves what it holds. Elements are
+    // trivial and written before they are read.
+    template <class T, std::size_t PerChunk> class Chunked {
     public:
+        static constexpr std::size_t ChunkBytes = PerChunk * sizeof(T);
+
         std::size_t size() const { return size_; }
-        const T& operator[](std::size_t i) const { return chunks_[i >> ChunkBits][i & Mask]; }
+        const T& operator[](std::size_t i) const { return chunks_[i / PerChunk].get()[i % PerChunk]; }
         T& push() {
-            if (size_ == chunks_.size() << ChunkBits)
-                chunks_.push_back(std::make_unique_for_overwrite<T[]>(Size));
-            T& t = chunks_[size_ >> ChunkBits][size_ & Mask];
+            if (size_ == chunks_.size() * PerChunk)
+                chunks_.emplace_back(static_cast<T*>(ChunkMemory::allocate(ChunkBytes)));
+            T& t = chunks_[size_ / PerChunk].get()[size_ % PerChunk];
             ++size_;
             return t;
         }
@@ -83,17 +94,15 @@ private:
             chunks_.clear();
             size_ = 0;
         }
-        std::size_t bytes() const { return chunks_.size() * Size * sizeof(T); }
+        std::size_t bytes() const { return chunks_.size() * ChunkBytes; }
 
     private:
-        static constexpr std::size_t Size = std::size_t(1) << ChunkBits;
-        static constexpr std::size_t Mask = Size - 1;
-        std::vector<std::unique_ptr<T[]>> chunks_;
+        struct Free {
+            void operator()(T* chunk) const { ChunkMemory::free(chunk, ChunkBytes); }
+        };
+        std::vector<std::unique_ptr<T, Free>> chunks_;
         std::size_t size_ = 0;
     };
-
-    static constexpr int FrameChunkBits = 14;
-    static constexpr int ReadingsChunkBits = 12;
 
     struct Entry {
         std::uint32_t time;
@@ -101,14 +110,18 @@ private:
     };
     static constexpr std::uint32_t NoReadings = 0xFFFFFFFF;
 
+    // 16384 entries (128 KB) a chunk; the readings of 37449 frames fill three huge pages.
+    static constexpr std::size_t EntriesPerChunk = std::size_t(1) << 14;
+    static constexpr std::size_t ReadingsPerChunk = 3 * ChunkMemory::HugePage / sizeof(FrameReadings);
+
     const FrameReadings* readingsOf(std::size_t n) const {
         const std::uint32_t r = frames_[n - 1].readings;
         return r == NoReadings ? nullptr : &readings_[r];
     }
 
     Calibrator calibrator_;
-    Chunked<Entry, FrameChunkBits> frames_;
-    Chunked<FrameReadings, ReadingsChunkBits> readings_;
+    Chunked<Entry, EntriesPerChunk> frames_;
+    Chunked<FrameReadings, ReadingsPerChunk> readings_;
 };
 
 } // namespace corvane

@@ -250,8 +250,8 @@ INSTANTIATE_TEST_SUITE_P(Loads, OutOfMemory,
                              // About 52 MB of frames: the previous frame stays.
                              MemoryCase{"WhileReading", 300000, 16 << 20,
                                         "1\n1\nCannot read @/huge.kss: not enough memory for its "},
-                             // About 3.5 MB of frames fit; the CSV's blocks do not.
-                             MemoryCase{"WhileWritingTheCsv", 20000, 5 << 20,
+                             // The frames fit in one chunk of 6 MB; the CSV's blocks do not.
+                             MemoryCase{"WhileWritingTheCsv", 20000, 7 << 20,
                                         "2\n20000\nCannot write @/huge.csv: not enough memory\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -181,13 +181,13 @@ TEST_F(LoadLogTest, LogWhoseFramesCannotFitIsNotRead) {
     QByteArray frames;
     for (int i = 0; i < 2000; ++i)
         frames += Kiss(Frame(Triples(78), 2));
-    const QString big = writeLog(frames, "big.kss"); // 514,000 bytes: up to 1.3 MB of frames
+    const QString big = writeLog(frames, "big.kss"); // 514,000 bytes: up to 2,748 short frames
     LoadRequest request{big};
     request.availableMemory = [] { return std::optional<qint64>(1 << 20); };
     const LoadResult r = LoadLogFile(m, ops, TextForms(QLocale::c()), request);
     EXPECT_EQ(r.status, LoadResult::CannotRead);
     EXPECT_EQ(r.error,
-              "Cannot read " + big + ": its frames could need up to 2 MB of memory, and only 1 MB are free");
+              "Cannot read " + big + ": its frames could need up to 3 MB of memory, and only 1 MB are free");
     EXPECT_EQ(m.FramesLog, first);
     EXPECT_EQ(m.FrameCount(), 1u);
     EXPECT_FALSE(QFile::exists(dir.filePath("big.csv")));

@@ -197,13 +197,13 @@ TEST_F(Form1Test, LogTooLargeForTheMemoryLeftIsRefusedAndThePreviousLogStays) {
     for (int k = 0; k < 20000; ++k)
         frames += TestFrame(1);
     const QString big =
-        writeFile(QStringLiteral("big.kss"), frames); // 5,140,000 bytes: up to 5.4 MB of frames
+        writeFile(QStringLiteral("big.kss"), frames); // 5,140,000 bytes: up to 27,486 short frames
     open(big);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].title, QStringLiteral("Open Error"));
     EXPECT_EQ(
         messages.shown[0].text,
-        QStringLiteral("Cannot read %1: its frames could need up to 6 MB of memory, and only 3 MB are free")
+        QStringLiteral("Cannot read %1: its frames could need up to 7 MB of memory, and only 3 MB are free")
             .arg(big));
     EXPECT_EQ(form().module().FrameCount(), 10u);
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#4 / 10"));
