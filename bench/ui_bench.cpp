@@ -130,8 +130,9 @@ void LoadResponsiveness(const QString& log) {
             std::printf("  longest event-loop stall: %lld ms\n", longestStall);
             std::printf("  longest gap between progress updates: %lld ms (%d updates)\n", longestProgressGap,
                         updates);
-            std::printf("  memory: %.0f bytes per stored frame (resident set grew by %ld MB)\n",
-                        double(RssKb() - rssBefore) * 1024 / frames, (RssKb() - rssBefore) / 1024);
+            const long rss = RssKb();
+            std::printf("  memory: %.0f bytes per stored frame (resident set grew by %ld MB to %ld MB)\n",
+                        double(rss - rssBefore) * 1024 / frames, (rss - rssBefore) / 1024, rss / 1024);
             QCoreApplication::quit();
         });
     });

@@ -81,7 +81,10 @@ HistoryChart::HistoryChart(QWidget* parent, const QRect& place)
     chart_->addAxis(valueAxis_, Qt::AlignLeft);
     series_->attachAxis(frameAxis_);
     series_->attachAxis(valueAxis_);
-    view_->setChart(chart_); // the view owns the chart, the chart its series and axes
+    // The view owns the chart, the chart its series and axes. The empty chart a view starts with
+    // is handed back by setChart, not deleted.
+    std::unique_ptr<QChart> empty(view_->chart());
+    view_->setChart(chart_);
     overlay_ = std::make_unique<ChartOverlay>(chart_);
     chart_->setMargins(
         QMargins(ChartMargin, ChartMargin + overlay_->summaryHeight(), ChartMargin, ChartMargin));

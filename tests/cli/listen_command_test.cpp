@@ -164,7 +164,7 @@ TEST_P(ListenCommand, RecordsTheLogAndTheCsvAndSaysEachChange) {
 
     QStringList expected;
     for (const QString& line : c.errLines)
-        expected << line.arg(server.hostPort());
+        expected << (line.contains(QLatin1String("%1")) ? line.arg(server.hostPort()) : line);
     EXPECT_EQ(DistinctLines(errText).join(QLatin1Char('\n')).toStdString(),
               expected.join(QLatin1Char('\n')).toStdString());
     const QString csv = path("pass.csv");
