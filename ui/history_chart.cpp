@@ -195,6 +195,8 @@ void HistoryChart::keepInLog() {
 
 void HistoryChart::redraw() {
     const std::size_t n = count();
+    // Frames that arrived since the chart was last drawn join a chart that showed the whole log.
+    if (n != shownCount_ && x_ == WholeLogRange(shownCount_)) x_ = WholeLogRange(n);
     shownCount_ = n;
     view_->setActive(n > 0);
     overlay_->setVisible(n > 0);

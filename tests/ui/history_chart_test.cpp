@@ -73,6 +73,24 @@ TEST_F(HistoryChartTest, FramesAppendedJoinTheWholeLog) {
     EXPECT_LT(axis(Qt::Vertical)->min(), -20);
 }
 
+// A redraw for another reason (the plot's width, the text forms) may come while frames arrive:
+// the chart then still shows the whole log, and later frames join it.
+TEST_F(HistoryChartTest, RedrawWhileFramesArriveKeepsTheWholeLog) {
+    parent.show();
+    fill({1});
+    chart.show(store, Channel);
+    store.append().values[Channel] = 2;
+    chart.setTextForms(nullptr); // redraws
+    EXPECT_EQ(axis(Qt::Horizontal)->min(), 1);
+    EXPECT_EQ(axis(Qt::Horizontal)->max(), 2);
+    for (int i = 0; i < 30; ++i)
+        store.append().values[Channel] = 3;
+    chart.framesAppended();
+    EXPECT_EQ(axis(Qt::Horizontal)->min(), 1);
+    EXPECT_EQ(axis(Qt::Horizontal)->max(), 32);
+    EXPECT_EQ(series()->count(), 32);
+}
+
 // Past one point a pixel column, or in a zoomed chart, the frames are reduced again; a zoomed
 // chart keeps the frames it shows.
 TEST_F(HistoryChartTest, FramesAppendedBeyondTheColumnsOrWhenZoomed) {
