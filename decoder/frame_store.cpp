@@ -90,7 +90,8 @@ qint64 FrameStore::MostBytesFor(qint64 logBytes) {
     // last readings are written to is taken whole.
     constexpr qint64 ShortFrameLogBytes = 187;
     constexpr qint64 FrameBytes = sizeof(Entry) + sizeof(FrameReadings);
-    constexpr qint64 Slack = qint64(Chunked<Entry, EntriesPerChunk>::ChunkBytes + ChunkMemory::HugePage);
+    constexpr qint64 Slack =
+        qint64(Chunked<Entry, EntriesPerChunk>::ChunkBytes) + qint64(ChunkMemory::HugePage);
     return std::max<qint64>(logBytes, 0) / ShortFrameLogBytes * FrameBytes + Slack;
 }
 
