@@ -4,12 +4,11 @@
 //   build/bin/corvane_bench                        # 100 MB log
 //   CORVANE_BENCH_MB=20 build/bin/corvane_bench    # a smaller one
 
+#include "bench_logs.h"
 #include "csv_writer.h"
 #include "load_log.h"
-#include "sample_log.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -60,18 +59,7 @@ qint64 BenchBytes() {
 
 // The generated log, made once per size.
 const QString& BenchLog() {
-    static const QString path = [] {
-        const QString p = QDir(QCoreApplication::applicationDirPath())
-                              .filePath(QStringLiteral("bench-%1.kss").arg(BenchBytes() / 1000000));
-        if (QFileInfo(p).size() < BenchBytes()) {
-            QFile f(p);
-            if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(p));
-            samplelog::Options options;
-            options.sizeBytes = BenchBytes();
-            samplelog::WriteSampleLog(f, options);
-        }
-        return p;
-    }();
+    static const QString path = bench::EnsureLog(BenchBytes());
     return path;
 }
 

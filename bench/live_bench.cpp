@@ -8,9 +8,9 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/corvane_live_bench [LOG]   (default: the 100 MB bench log)
 
+#include "bench_logs.h"
 #include "form1.h"
 #include "listen_dialog.h"
-#include "sample_log.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,24 +36,12 @@
 namespace {
 
 using namespace corvane;
+using namespace corvane::bench;
 
 qint64 NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-QString EnsureLog(qint64 bytes) {
-    const QString path = QDir(QCoreApplication::applicationDirPath())
-                             .filePath(QStringLiteral("bench-%1.kss").arg(bytes / 1000000));
-    if (QFileInfo(path).size() < bytes) {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        samplelog::Options options;
-        options.sizeBytes = bytes;
-        samplelog::WriteSampleLog(f, options);
-    }
-    return path;
 }
 
 double CpuSeconds(const rusage& r) {

@@ -11,10 +11,10 @@
 //   QT_QPA_PLATFORM=offscreen build/bin/corvane_ui_bench [LOG]   (default: the 100 MB bench log)
 //   CORVANE_BENCH_ONLY=small,select,zoom,load,sequence picks some of them.
 
+#include "bench_logs.h"
 #include "chart_view.h"
 #include "form1.h"
 #include "history_chart.h"
-#include "sample_log.h"
 
 #include <QApplication>
 #include <QChart>
@@ -39,6 +39,7 @@
 namespace {
 
 using namespace corvane;
+using namespace corvane::bench;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -76,19 +77,6 @@ long RssKb() {
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     return 0;
-}
-
-QString EnsureLog(qint64 bytes) {
-    const QString path = QDir(QCoreApplication::applicationDirPath())
-                             .filePath(QStringLiteral("bench-%1.kss").arg(bytes / 1000000));
-    if (QFileInfo(path).size() < bytes) {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        samplelog::Options options;
-        options.sizeBytes = bytes;
-        samplelog::WriteSampleLog(f, options);
-    }
-    return path;
 }
 
 void LoadResponsiveness(const QString& log) {
@@ -183,20 +171,6 @@ struct ChartOnScreen {
         QApplication::sendEvent(viewport(), &event);
     }
 };
-
-// A log of frames telemetry frames beside the bench logs.
-QString EnsureFramesLog(int frames) {
-    const QString path = QDir(QCoreApplication::applicationDirPath())
-                             .filePath(QStringLiteral("bench-%1-frames.kss").arg(frames));
-    if (!QFileInfo::exists(path)) {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        samplelog::Options options;
-        options.frames = frames;
-        samplelog::WriteSampleLog(f, options);
-    }
-    return path;
-}
 
 // One window opens log after log, the event loop running between them as it does for a user:
 // the longest stall of each step, whatever the log before it left behind.

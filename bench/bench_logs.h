@@ -1,0 +1,44 @@
+#pragma once
+
+// The generated logs the benchmarks read, written beside them once and kept.
+
+#include "sample_log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace corvane::bench {
+
+inline void WriteBenchLog(const QString& path, const samplelog::Options& options) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+    samplelog::WriteSampleLog(f, options);
+}
+
+// A sample-style log of at least bytes bytes: bench-MB.kss.
+inline QString EnsureLog(qint64 bytes) {
+    const QString path = QDir(QCoreApplication::applicationDirPath())
+                             .filePath(QStringLiteral("bench-%1.kss").arg(bytes / 1000000));
+    if (QFileInfo(path).size() < bytes) {
+        samplelog::Options options;
+        options.sizeBytes = bytes;
+        WriteBenchLog(path, options);
+    }
+    return path;
+}
+
+// A log of frames telemetry frames: bench-N-frames.kss.
+inline QString EnsureFramesLog(int frames) {
+    const QString path = QDir(QCoreApplication::applicationDirPath())
+                             .filePath(QStringLiteral("bench-%1-frames.kss").arg(frames));
+    if (!QFileInfo::exists(path)) {
+        samplelog::Options options;
+        options.frames = frames;
+        WriteBenchLog(path, options);
+    }
+    return path;
+}
+
+} // namespace corvane::bench
