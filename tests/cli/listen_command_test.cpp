@@ -3,6 +3,7 @@
 // noise, IPv6 and a log that is continued; the command line's errors; and the program itself
 // ended by SIGINT and SIGTERM.
 
+#include "batch_csv.h"
 #include "batch_decoder.h"
 #include "files.h"
 #include "frame_builder.h"
@@ -55,13 +56,6 @@ QByteArray Reframed(const QByteArray& stream) {
     return log;
 }
 
-QStringList Names() {
-    QStringList names;
-    for (int c = 0; c < ShownChannels; ++c)
-        names << QStringLiteral("Ch%1").arg(c);
-    return names;
-}
-
 QByteArray CalibrationFile() {
     QByteArray text;
     for (int c = 0; c < ShownChannels; ++c)
@@ -90,24 +84,13 @@ protected:
     std::unique_ptr<ListenSession> session(const QString& hostPort, const QString& log) {
         const auto address = ParseTncAddress(hostPort, nullptr);
         EXPECT_TRUE(address.has_value()) << hostPort.toStdString();
-        return std::make_unique<ListenSession>(m, ops, forms, ListenSetup{*address, log, Names(), Quick}, out,
-                                               err);
+        return std::make_unique<ListenSession>(
+            m, ops, forms, ListenSetup{*address, log, NumberedChannelNames(), Quick}, out, err);
     }
     bool errSays(const QString& line) {
         return QTest::qWaitFor([&] { return errText.contains(line + QLatin1Char('\n')); }, WaitMs);
     }
-    // The CSV the batch decoder writes for the log, from a copy of it in a folder of its own.
-    QByteArray batchCsv(const QString& log) {
-        QTemporaryDir other;
-        const QString copy = other.filePath(QStringLiteral("copy.kss"));
-        QFile::copy(log, copy);
-        Module1 fresh;
-        fresh.Calib = m.Calib;
-        WindowOps quiet;
-        const LoadResult r = LoadLogFile(fresh, quiet, forms, {copy, Names(), 0});
-        EXPECT_EQ(r.status, LoadResult::Done) << r.error.toStdString();
-        return ReadFile(r.csvPath);
-    }
+    QByteArray batchCsv(const QString& log) const { return BatchCsv(m.Calib, forms, log); }
 
     QTemporaryDir dir;
     Module1 m;

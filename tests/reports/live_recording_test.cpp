@@ -2,6 +2,7 @@
 // that is continued, cut-off frames, targets that must be refused and a disk that fills up.
 
 #include "air_traffic.h"
+#include "batch_csv.h"
 #include "fake_window_ops.h"
 #include "files.h"
 #include "frame_builder.h"
@@ -30,14 +31,7 @@ using namespace corvane::testing;
 
 constexpr std::uint32_t Oct5 = 1254730530; // 2009-10-05 08:15:30
 
-QStringList Names() {
-    QStringList names;
-    for (int c = 0; c < ShownChannels; ++c)
-        names << QStringLiteral("Ch%1").arg(c);
-    return names;
-}
-
-// The header the Names() give: "Time;Ch0;Ch1;...;Ch77;" and CR LF.
+// The header the numbered channel names give: "Time;Ch0;Ch1;...;Ch77;" and CR LF.
 QByteArray Header() {
     QByteArray header = "Time;";
     for (int c = 0; c < ShownChannels; ++c)
@@ -67,23 +61,12 @@ protected:
             m.Calib[std::size_t(c)].A1 = 1; // every value is its raw reading
     }
     QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
-    LoadResult open(const QString& log) { return recording.open({log, Names(), 0}); }
+    LoadResult open(const QString& log) { return recording.open({log, NumberedChannelNames(), 0}); }
     bool feed(const QByteArray& bytes) {
         return recording.streamData(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                     std::size_t(bytes.size()));
     }
-    // The CSV the batch decoder writes for the log, read from a copy of it in a folder of its own.
-    QByteArray batchCsv(const QString& log) {
-        QTemporaryDir other;
-        const QString copy = other.filePath(QStringLiteral("copy.kss"));
-        QFile::copy(log, copy);
-        Module1 fresh;
-        fresh.Calib = m.Calib;
-        FakeWindowOps quiet;
-        const LoadResult r = LoadLogFile(fresh, quiet, forms, {copy, Names(), 0});
-        EXPECT_EQ(r.status, LoadResult::Done) << r.error.toStdString();
-        return ReadFile(r.csvPath);
-    }
+    QByteArray batchCsv(const QString& log) const { return BatchCsv(m.Calib, forms, log); }
 
     QTemporaryDir dir;
     FakeWindowOps ops;
