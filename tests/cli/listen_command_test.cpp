@@ -7,6 +7,7 @@
 #include "batch_decoder.h"
 #include "files.h"
 #include "frame_builder.h"
+#include "full_disk.h"
 #include "golden.h"
 #include "kiss_deframer.h"
 #include "kiss_tcp_server.h"
@@ -330,34 +331,27 @@ TEST_F(ListenTest, LogThatIsALinkIsRefusedBeforeAnyConnection) {
 // says why and ends with status 1; the files end in a whole frame and a whole line.
 TEST_F(ListenTest, FailedWriteEndsTheSessionWithStatusOne) {
     const QString log = path("pass.kss");
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4000, 4000};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const int status = ExitStatusOnAFullDisk(4000, [&] {
         KissTcpServer server;
         bool failed = false;
-        if (!server.listen()) _exit(2);
+        if (!server.listen()) return 2;
         auto listening = session(server.hostPort(), log);
         QObject::connect(listening.get(), &ListenSession::failed, [&] { failed = true; });
-        if (!listening->start()) _exit(3);
+        if (!listening->start()) return 3;
         QByteArray frames;
         for (int k = 1; k <= 20; ++k)
             frames += Full(k);
         server.run(
             {AwaitClient(), SendPieces({frames.left(1000), frames.mid(1000, 1000), frames.mid(2000)})});
-        if (!QTest::qWaitFor([&] { return failed; }, WaitMs)) _exit(4);
-        const int status = listening->stop();
+        if (!QTest::qWaitFor([&] { return failed; }, WaitMs)) return 4;
+        const int stopped = listening->stop();
         const bool said =
             errText.contains(QStringLiteral("Cannot write ")) && errText.contains("File too large");
         if (!said) fprintf(stderr, "%s\n", qPrintable(errText));
-        _exit(status == 1 && said && outText.isEmpty() ? 0 : 5);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by a signal";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "status 1, the reason on standard error, no summary";
+        return stopped == 1 && said && outText.isEmpty() ? 0 : 5;
+    });
+    ASSERT_NE(status, -1) << "the child ended by a signal";
+    EXPECT_EQ(status, 0) << "status 1, the reason on standard error, no summary";
     const QByteArray recorded = ReadFile(log);
     EXPECT_TRUE(recorded.endsWith('\xC0'));
     EXPECT_EQ(recorded.size() % Full(1).size(), 0) << "whole frames only";

@@ -2,6 +2,7 @@
 // while it writes. The previous file is either kept whole or replaced whole.
 
 #include "csv_writer.h"
+#include "full_disk.h"
 #include "tlm_writer.h"
 #include "value_table.h"
 
@@ -211,12 +212,7 @@ TEST(BadTarget, FullDiskKeepsThePreviousFiles) {
     oldReport.write("previous report\r\n");
     oldReport.close();
 
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const int status = ExitStatusOnAFullDisk(1000, [&] {
         ValueTable frames;
         for (int i = 0; i < 100; ++i)
             frames.append().values[0] = i;
@@ -227,11 +223,9 @@ TEST(BadTarget, FullDiskKeepsThePreviousFiles) {
         const WriteResult tlm = WriteTlmFile(log, content);
         const bool reasons = csv.error.contains("File too large") && tlm.error.contains("File too large");
         if (!reasons) fprintf(stderr, "%s\n%s\n", qPrintable(csv.error), qPrintable(tlm.error));
-        _exit(!csv.ok && !tlm.ok && reasons ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writes must fail with the reason";
+        return !csv.ok && !tlm.ok && reasons ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << "the writes must fail with the reason";
     EXPECT_EQ(Read(dir.filePath("pass.csv")), "previous csv\r\n");
     EXPECT_EQ(Read(dir.filePath("pass.tlm")), "previous report\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file left";

@@ -6,6 +6,7 @@
 #include "fake_window_ops.h"
 #include "files.h"
 #include "frame_builder.h"
+#include "full_disk.h"
 #include "golden.h"
 #include "kiss_deframer.h"
 #include "live_recording.h"
@@ -291,24 +292,17 @@ TEST_F(LiveRecordingTest, LogCreatedForARecordingThatCannotStartIsRemovedAgain) 
 // taken back, so both files end in a whole frame and a whole line, and the recording stops.
 TEST_F(LiveRecordingTest, FullDiskLeavesWholeFramesAndLines) {
     const QString log = path("pass.kss");
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{3000, 3000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        if (open(log).status != LoadResult::Done) _exit(2);
+    const int status = ExitStatusOnAFullDisk(3000, [&] {
+        if (open(log).status != LoadResult::Done) return 2;
         recording.streamStarted();
         int fed = 0;
         while (fed < 20 && feed(Kiss(Frame(Triples(78), Oct5 + std::uint32_t(fed)))))
             ++fed;
         const bool reason = recording.error().contains("File too large");
         if (!reason) fprintf(stderr, "%s\n", qPrintable(recording.error()));
-        _exit(fed < 20 && reason && !recording.isOpen() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write must fail, and say why";
+        return fed < 20 && reason && !recording.isOpen() ? 0 : 1;
+    });
+    ASSERT_EQ(status, 0) << "a write must fail, and say why";
 
     radiotools::KissDeframer frames;
     frames.feed(ReadFile(log));
