@@ -7,6 +7,7 @@
 #include "bench_logs.h"
 #include "csv_writer.h"
 #include "load_log.h"
+#include "module1.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -36,11 +37,11 @@ QStringList ChannelNames(const CalibTable& calib) {
 }
 
 // Reads a log into the store the way a load does, without its CSV.
-LogStats ReadIntoStore(Module1& m, WindowOps& ops, const QString& path) {
+LogStats ReadIntoStore(Module1& m, const QString& path) {
     LogFileSource source(path);
     if (source.open()) qFatal("cannot read %s", qPrintable(path));
     FrameStore store{Calibrator(m.Calib)};
-    FrameRoad road(store, m.Reader, m.Mark, ops);
+    FrameRoad road(store);
     std::vector<std::uint8_t> block(256 * 1024);
     road.start();
     for (qint64 n; (n = source.read(block.data(), qint64(block.size()))) > 0;)
@@ -69,7 +70,7 @@ struct Loaded {
     LogStats stats;
     Loaded() {
         LoadCalibration(m, ops, ProgramCalibration());
-        stats = ReadIntoStore(m, ops, BenchLog());
+        stats = ReadIntoStore(m, BenchLog());
     }
 };
 
@@ -80,9 +81,9 @@ void BM_DecodeLog(benchmark::State& state) {
     const qint64 size = QFileInfo(BenchLog()).size();
     // The first load of a process also pays the kernel for zeroing the store's fresh memory;
     // that is in the end-to-end figure. This measures the decoding itself.
-    ReadIntoStore(m, ops, BenchLog());
+    ReadIntoStore(m, BenchLog());
     for (auto _ : state) {
-        const LogStats stats = ReadIntoStore(m, ops, BenchLog());
+        const LogStats stats = ReadIntoStore(m, BenchLog());
         benchmark::DoNotOptimize(stats.stored);
     }
     state.SetBytesProcessed(state.iterations() * size);

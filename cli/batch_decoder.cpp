@@ -3,6 +3,7 @@
 #include "listen_command.h"
 #include "load_log.h"
 #include "locale_environment.h"
+#include "module1.h"
 #include "summary_line.h"
 
 #include <QCommandLineParser>
@@ -117,14 +118,16 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
                                 ? TextForms(locale)
                                 : TextForms(LocaleFromEnvironment(LocaleCategory::Numbers),
                                             LocaleFromEnvironment(LocaleCategory::Dates));
-    if (tnc) return RunListenCommand(m, ops, forms, {*tnc, logs.first(), ChannelNames(m.Calib)}, out, err);
+    if (tnc)
+        return RunListenCommand(forms, {*tnc, logs.first(), ChannelNames(m.Calib), Calibrator(m.Calib)}, out,
+                                err);
     LoadRequest request;
     request.channelNames = ChannelNames(m.Calib);
+    request.calibrator = Calibrator(m.Calib);
     request.keepFrames = false;                       // one pass from the log to the CSV, in bounded memory
     std::vector<std::pair<QString, QString>> written; // each CSV of this run, and its log
     int status = Success;
     for (const QString& log : logs) {
-        m.InputPath = log;
         request.log = log;
         // The calibration table in use, and what an earlier log of the run wrote (unless it was
         // this very log again), are never replaced.
@@ -132,7 +135,7 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
         for (const auto& [csv, earlier] : written)
             if (!SameFile(earlier, log))
                 request.protectedFiles.push_back(WrittenEarlierInThisRun(csv, earlier, log));
-        const LoadResult loaded = LoadLogFile(m, ops, forms, request);
+        const LoadResult loaded = LoadLogFile(forms, request);
         if (loaded.status != LoadResult::Done) {
             err << loaded.error << Qt::endl;
             status = SomeLogFailed;

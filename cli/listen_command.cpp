@@ -14,10 +14,9 @@
 
 namespace corvane {
 
-ListenSession::ListenSession(Module1& m, WindowOps& ops, const TextForms& forms, const ListenSetup& setup,
-                             QTextStream& out, QTextStream& err)
-    : module_(m), setup_(setup), out_(out), err_(err), recording_(m, ops, forms),
-      link_(recording_, setup.timing) {
+ListenSession::ListenSession(const TextForms& forms, const ListenSetup& setup, QTextStream& out,
+                             QTextStream& err)
+    : setup_(setup), out_(out), err_(err), recording_(forms), link_(recording_, setup.timing) {
     connect(&link_, &TncLink::statusChanged, this, &ListenSession::linkChanged);
     connect(&link_, &TncLink::sinkFailed, this, [this] {
         err_ << recording_.error() << Qt::endl;
@@ -30,13 +29,14 @@ ListenSession::~ListenSession() {
 }
 
 bool ListenSession::start() {
-    module_.InputPath = setup_.log;
-    const LoadResult opened = recording_.open({setup_.log, setup_.channelNames});
+    LoadResult opened = recording_.open({setup_.log, setup_.channelNames, setup_.calibrator});
     if (opened.status != LoadResult::Done) {
         err_ << opened.error << Qt::endl;
         stopped_ = true;
         return false;
     }
+    frames_ = std::move(opened.frames);
+    recording_.begin(frames_);
     link_.start(setup_.address);
     return true;
 }
@@ -118,14 +118,13 @@ private:
 
 } // namespace
 
-int RunListenCommand(Module1& m, WindowOps& ops, const TextForms& forms, const ListenSetup& setup,
-                     QTextStream& out, QTextStream& err) {
+int RunListenCommand(const TextForms& forms, const ListenSetup& setup, QTextStream& out, QTextStream& err) {
     const StopSignals stopSignals;
     if (!stopSignals.notifier()) {
         err << "Cannot watch for SIGINT and SIGTERM: " << qt_error_string(errno) << Qt::endl;
         return 1;
     }
-    ListenSession session(m, ops, forms, setup, out, err);
+    ListenSession session(forms, setup, out, err);
     if (!session.start()) return 1;
     QEventLoop loop;
     QObject::connect(stopSignals.notifier(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);

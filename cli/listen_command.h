@@ -1,10 +1,8 @@
 #pragma once
 
 #include "live_recording.h"
-#include "module1.h"
 #include "text_forms.h"
 #include "tnc_link.h"
-#include "window_ops.h"
 
 #include <QObject>
 #include <QStringList>
@@ -17,6 +15,7 @@ struct ListenSetup {
     TncAddress address;
     QString log;              // recorded into: continued when it exists
     QStringList channelNames; // the CSV header's names
+    Calibrator calibrator;    // the coefficients the frames are decoded with
     LinkTiming timing;        // how long the link waits before it tries again
 };
 
@@ -28,8 +27,7 @@ class ListenSession final : public QObject {
     Q_OBJECT
 
 public:
-    ListenSession(Module1& m, WindowOps& ops, const TextForms& forms, const ListenSetup& setup,
-                  QTextStream& out, QTextStream& err);
+    ListenSession(const TextForms& forms, const ListenSetup& setup, QTextStream& out, QTextStream& err);
     ~ListenSession() override;
 
     // Reads the frames LOG holds, writes the CSV and starts connecting. False, said on err,
@@ -40,6 +38,8 @@ public:
     int stop();
 
     const LiveRecording& recording() const { return recording_; }
+    // Every telemetry frame of the log, those received included.
+    const FrameStore& frames() const { return frames_; }
 
 signals:
     // A write failed: the session takes no more frames and has said why on err.
@@ -48,10 +48,10 @@ signals:
 private:
     void linkChanged(const LinkStatus& status);
 
-    Module1& module_;
     const ListenSetup setup_;
     QTextStream& out_;
     QTextStream& err_;
+    FrameStore frames_;
     LiveRecording recording_; // the link's sink: built before the link, gone after it
     TncLink link_;
     bool announced_ = false; // the first attempt was told
@@ -60,7 +60,6 @@ private:
 
 // Runs a session until SIGINT or SIGTERM (then finishes what was received and returns 0) or a
 // failed write (1).
-int RunListenCommand(Module1& m, WindowOps& ops, const TextForms& forms, const ListenSetup& setup,
-                     QTextStream& out, QTextStream& err);
+int RunListenCommand(const TextForms& forms, const ListenSetup& setup, QTextStream& out, QTextStream& err);
 
 } // namespace corvane

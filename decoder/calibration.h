@@ -36,7 +36,6 @@ struct CalibRecord {
     QString Description;
 
     Coefficients coefficients() const { return {A0, A1, A2, A3, A4, A5}; }
-    double Calibrate(double raw) const { return EvaluatePolynomial(coefficients(), raw); }
 };
 
 using CalibTable = std::array<CalibRecord, ChannelSlots>;

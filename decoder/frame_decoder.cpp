@@ -16,7 +16,7 @@ constexpr int TriplePos = 21;
 // The six call-sign characters of an address field without the blanks at either end.
 std::string_view CallSign(const std::uint8_t* field, char (&chars)[6]) {
     for (int i = 0; i < 6; ++i)
-        chars[i] = char(ShiftRightBits(field[i], 1));
+        chars[i] = char(field[i] >> 1); // AX.25 shifts each character left by one bit
     std::string_view call(chars, 6);
     while (!call.empty() && call.front() == ' ')
         call.remove_prefix(1);
@@ -39,33 +39,20 @@ bool IsTelemetry(const std::uint8_t* buf) {
            AddressIs(buf + SourcePos, "PACB", 1);
 }
 
-void StoreTriples(const std::uint8_t* buf, int count, bool maskSensorLimits, FrameReadings& readings) {
+// The channel triples (channel, raw low byte, raw high byte) of a short or full frame. A full
+// frame's sensor limits are kept as read: the store reads them as 0.
+void StoreTriples(const std::uint8_t* buf, int count, FrameReadings& readings) {
     const std::uint8_t* t = buf + TriplePos;
     for (int i = 0; i < count; ++i, t += 3) {
         const int channel = t[0];
         if (channel >= ShownChannels) continue; // no row, no column: nothing reads it
-        const int raw = 256 * t[2] + t[1];
-        // Channels 1 and 2 read 0 or 4095 when their sensor is off or saturated.
-        if (maskSensorLimits && (channel == 1 || channel == 2) && (raw == 0 || raw == 4095))
-            readings.setZero(channel);
-        else
-            readings.setReading(channel, std::uint16_t(raw));
+        readings.setReading(channel, std::uint16_t(256 * t[2] + t[1]));
     }
 }
 
 } // namespace
 
-QString DecodeAddress(const std::uint8_t* field) {
-    char chars[6];
-    const std::string_view call = CallSign(field, chars);
-    QString text = QString::fromLatin1(call.data(), qsizetype(call.size()));
-    const int ssid = Ssid(field);
-    if (ssid > 0) text += QLatin1Char('-') + QString::number(ssid);
-    return text;
-}
-
-FrameVerdict DecodeFrame(const std::uint8_t* buf, int frameLen, FrameStore& store,
-                         std::optional<RowMark>* mark) {
+FrameVerdict DecodeFrame(const std::uint8_t* buf, int frameLen, FrameStore& store) {
     constexpr int AddressesEnd = SourcePos + AddressFieldBytes; // type byte and both addresses
     if (frameLen <= AddressesEnd) return FrameVerdict::Malformed;
     if (!IsTelemetry(buf)) return FrameVerdict::Ignored;
@@ -74,11 +61,9 @@ FrameVerdict DecodeFrame(const std::uint8_t* buf, int frameLen, FrameStore& stor
     const std::uint32_t time = std::uint32_t(buf[TimePos]) | std::uint32_t(buf[TimePos + 1]) << 8 |
                                std::uint32_t(buf[TimePos + 2]) << 16 | std::uint32_t(buf[TimePos + 3]) << 24;
     if (frameLen == ShortFrameLen) {
-        *mark = RowMark::Short;
-        StoreTriples(buf, 55, false, store.appendReadings(time, FrameKind::Short));
+        StoreTriples(buf, 55, store.appendReadings(time, FrameKind::Short));
     } else if (frameLen == FullFrameLen) {
-        *mark = RowMark::Full;
-        StoreTriples(buf, 78, true, store.appendReadings(time, FrameKind::Full));
+        StoreTriples(buf, 78, store.appendReadings(time, FrameKind::Full));
     } else {
         store.appendOther(time);
     }

@@ -1,13 +1,14 @@
 #include "frame_road.h"
 
+#include "kiss_writer.h"
+
 namespace corvane {
 
-FrameRoad::FrameRoad(FrameStore& store, KissState& reader, std::optional<RowMark>& mark, WindowOps& ops,
-                     FrameObserver* observer)
-    : store_(store), reader_(reader), mark_(mark), ops_(ops), observer_(observer) {}
+FrameRoad::FrameRoad(FrameStore& store, FrameObserver* observer) : store_(store), observer_(observer) {}
 
 void FrameRoad::start() {
     reader_.reset();
+    receivedMs_.reset();
 }
 
 void FrameRoad::feed(const std::uint8_t* data, std::size_t size) {
@@ -16,15 +17,28 @@ void FrameRoad::feed(const std::uint8_t* data, std::size_t size) {
 
 void FrameRoad::finish() {
     reader_.finish(*this);
+    receivedMs_.reset();
 }
 
+void FrameRoad::dropped() {
+    ++stats_.dropped;
+    receivedMs_.reset();
+}
+
+// A timestamp frame dates the one frame that follows it.
 void FrameRoad::frame(const std::uint8_t* buf, int frameLen) {
-    if (observer_) observer_->frameReceived(buf, frameLen);
-    const std::optional<RowMark> before = mark_;
-    switch (DecodeFrame(buf, frameLen, store_, &mark_)) {
+    const ReceivedFrame received{buf, frameLen, receivedMs_};
+    receivedMs_.reset();
+    if (observer_) observer_->frameReceived(received);
+    if (const auto stamp = ReadKissTimestamp(buf, frameLen)) {
+        ++stats_.timestamps;
+        receivedMs_ = stamp;
+        return;
+    }
+    switch (DecodeFrame(buf, frameLen, store_)) {
     case FrameVerdict::Stored:
         ++stats_.stored;
-        if (observer_) observer_->frameStored(store_.count());
+        if (observer_) observer_->frameStored(store_.count(), received);
         break;
     case FrameVerdict::Ignored:
         ++stats_.ignored;
@@ -33,7 +47,6 @@ void FrameRoad::frame(const std::uint8_t* buf, int frameLen) {
         ++stats_.dropped;
         break;
     }
-    if (mark_ != before) ops_.markRows(*mark_);
 }
 
 } // namespace corvane

@@ -12,14 +12,24 @@ namespace corvane {
 
 double FrameStore::value(std::size_t n, int channel) const {
     const FrameReadings* r = readingsOf(n);
-    if (!r || !r->isCalibrated(channel)) return 0;
+    if (!r || !r->carries(channel) || r->sensorLimit(channel)) return 0;
     return calibrator_.value(channel, double(r->raw[std::size_t(channel)]));
 }
 
 void FrameStore::values(std::size_t n, double (&out)[ShownChannels]) const {
     const FrameReadings* r = readingsOf(n);
+    if (!r) {
+        std::fill(std::begin(out), std::end(out), 0.0);
+        return;
+    }
     for (int c = 0; c < ShownChannels; ++c)
-        out[c] = r && r->isCalibrated(c) ? calibrator_.value(c, double(r->raw[std::size_t(c)])) : 0;
+        out[c] =
+            r->carries(c) && !r->sensorLimit(c) ? calibrator_.value(c, double(r->raw[std::size_t(c)])) : 0;
+}
+
+bool FrameStore::carries(std::size_t n, int channel) const {
+    const FrameReadings* r = readingsOf(n);
+    return r && r->carries(channel);
 }
 
 FrameKind FrameStore::kind(std::size_t n) const {

@@ -16,20 +16,22 @@ namespace corvane {
 enum class FrameKind : std::uint8_t { Other, Short, Full };
 
 // What a short or full frame carried for the shown channels 0 to 77: each channel's raw
-// reading, or that it reads 0 (the frame did not carry it, or a full frame's sensor limit).
+// reading, and which channels it carried at all.
 struct FrameReadings {
     std::array<std::uint16_t, ShownChannels> raw{};
-    std::array<std::uint8_t, (ShownChannels + 7) / 8> calibrated{}; // bit c: raw[c] is calibrated
+    std::array<std::uint8_t, (ShownChannels + 7) / 8> carried{}; // bit c: the frame carried channel c
     FrameKind kind = FrameKind::Other;
 
-    bool isCalibrated(int c) const { return calibrated[std::size_t(c) / 8] >> (c % 8) & 1; }
+    bool carries(int c) const { return carried[std::size_t(c) / 8] >> (c % 8) & 1; }
     void setReading(int c, std::uint16_t reading) {
         raw[std::size_t(c)] = reading;
-        calibrated[std::size_t(c) / 8] |= std::uint8_t(1u << (c % 8));
+        carried[std::size_t(c) / 8] |= std::uint8_t(1u << (c % 8));
     }
-    void setZero(int c) {
-        raw[std::size_t(c)] = 0;
-        calibrated[std::size_t(c) / 8] &= std::uint8_t(~(1u << (c % 8)));
+    // A full frame's channels 1 and 2 read 0 or 4095 when their sensor is off or saturated: the
+    // value is 0 then, not the polynomial's.
+    bool sensorLimit(int c) const {
+        const std::uint16_t r = raw[std::size_t(c)];
+        return kind == FrameKind::Full && (c == 1 || c == 2) && (r == 0 || r == 4095);
     }
 };
 
@@ -44,6 +46,11 @@ static_assert(sizeof(FrameReadings) == 168);
 class FrameStore final : public FrameTable {
 public:
     explicit FrameStore(const Calibrator& calibrator = Calibrator()) : calibrator_(calibrator) {}
+    FrameStore(const FrameStore&) = delete;
+    FrameStore& operator=(const FrameStore&) = delete;
+    FrameStore(FrameStore&&) noexcept = default;
+    FrameStore& operator=(FrameStore&&) noexcept = default;
+    ~FrameStore() override = default;
 
     std::size_t count() const override { return frames_.size(); }
     std::uint32_t time(std::size_t n) const override { return frames_[n - 1].time; }
@@ -51,6 +58,9 @@ public:
     void values(std::size_t n, double (&out)[ShownChannels]) const override;
 
     FrameKind kind(std::size_t n) const;
+    // Whether frame n carried channel (0 to 77): a frame of another length carries none, a short
+    // frame those of its triples.
+    bool carries(std::size_t n, int channel) const;
     const Calibrator& calibrator() const { return calibrator_; }
 
     // Appends a frame of another length: its time alone, every value 0.

@@ -7,37 +7,37 @@ namespace corvane {
 using namespace kiss;
 
 void KissReader::reset() {
-    s_.FrameLen = 0;
-    s_.EscPending = false;
-    s_.InFrame = false;
-    s_.Overflow = false;
+    frameLen_ = 0;
+    escPending_ = false;
+    inFrame_ = false;
+    overflow_ = false;
 }
 
 void KissReader::append(const std::uint8_t* data, std::size_t size) {
-    if (s_.Overflow) return;
+    if (overflow_) return;
     // One position stays free for the closing FEND.
-    if (size > std::size_t(FrameBufSize - 1 - s_.FrameLen)) {
-        s_.Overflow = true;
+    if (size > std::size_t(FrameBufSize - 1 - frameLen_)) {
+        overflow_ = true;
         return;
     }
-    std::memcpy(s_.FrameBuf.data() + s_.FrameLen, data, size);
-    s_.FrameLen += int(size);
+    std::memcpy(frameBuf_.data() + frameLen_, data, size);
+    frameLen_ += int(size);
 }
 
 void KissReader::endFrame(FrameSink& sink) {
-    const bool overflow = s_.Overflow;
-    const bool empty = s_.FrameLen == 0;
-    s_.EscPending = false;
-    s_.Overflow = false;
+    const bool overflow = overflow_;
+    const bool empty = frameLen_ == 0;
+    escPending_ = false;
+    overflow_ = false;
     if (overflow) {
-        s_.FrameLen = 0;
+        frameLen_ = 0;
         sink.dropped();
         return;
     }
     if (empty) return;
-    s_.FrameBuf[std::size_t(s_.FrameLen++)] = FEND;
-    sink.frame(s_.FrameBuf.data(), s_.FrameLen);
-    s_.FrameLen = 0;
+    frameBuf_[std::size_t(frameLen_++)] = FEND;
+    sink.frame(frameBuf_.data(), frameLen_);
+    frameLen_ = 0;
 }
 
 void KissReader::resolveEscape(std::uint8_t c) {
@@ -51,15 +51,15 @@ void KissReader::resolveEscape(std::uint8_t c) {
 void KissReader::feed(const std::uint8_t* data, std::size_t size, FrameSink& sink) {
     const std::uint8_t* p = data;
     const std::uint8_t* const end = data + size;
-    if (!s_.InFrame) {
+    if (!inFrame_) {
         p = static_cast<const std::uint8_t*>(std::memchr(p, FEND, std::size_t(end - p)));
         if (!p) return;
         ++p;
-        s_.InFrame = true;
-        s_.FrameLen = 0;
+        inFrame_ = true;
+        frameLen_ = 0;
     }
     while (p < end) {
-        if (s_.EscPending) {
+        if (escPending_) {
             const std::uint8_t c = *p;
             if (c == FEND) { // the escape dangles; the FEND still ends the frame
                 ++p;
@@ -67,7 +67,7 @@ void KissReader::feed(const std::uint8_t* data, std::size_t size, FrameSink& sin
                 continue;
             }
             ++p;
-            s_.EscPending = false;
+            escPending_ = false;
             resolveEscape(c);
             continue;
         }
@@ -82,7 +82,7 @@ void KissReader::feed(const std::uint8_t* data, std::size_t size, FrameSink& sin
             if (!fesc) break;
             ++p; // past the FESC
             if (p == end) {
-                s_.EscPending = true;
+                escPending_ = true;
                 return;
             }
             const std::uint8_t c = *p;
@@ -99,7 +99,7 @@ void KissReader::feed(const std::uint8_t* data, std::size_t size, FrameSink& sin
 }
 
 void KissReader::finish(FrameSink& sink) {
-    if (s_.InFrame && (s_.FrameLen > 0 || s_.EscPending || s_.Overflow)) sink.dropped();
+    if (midFrame()) sink.dropped();
     reset();
 }
 

@@ -16,38 +16,31 @@ constexpr std::uint8_t TFESC = 0xDD;
 // Room for a frame of up to 511 bytes between its FENDs plus the closing FEND.
 constexpr int FrameBufSize = 512;
 
-// The reader's working state between blocks. FrameBuf[0] holds the frame's first byte (the
-// KISS type byte); a complete frame of n bytes has FrameLen n + 1 with the closing FEND last.
-struct KissState {
-    std::array<std::uint8_t, FrameBufSize> FrameBuf{};
-    int FrameLen = 0;
-    bool EscPending = false;
-    bool InFrame = false;  // a FEND has been seen; every later FEND is a frame boundary
-    bool Overflow = false; // the current frame outgrew FrameBuf and will be dropped
-};
-
-// Receives every complete frame, in file order.
+// Receives every complete frame, in stream order.
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
+    // A frame: buf[0] is its first byte (the KISS type byte), buf[frameLen - 1] the closing FEND.
     virtual void frame(const std::uint8_t* buf, int frameLen) = 0;
-    // A frame dropped by the reader: too long, or cut short by the end of the log.
+    // A frame dropped by the reader: too long, or cut short by the end of the stream.
     virtual void dropped() = 0;
 };
 
 // Standard KISS deframing. Every FEND is a frame boundary and empty frames are ignored;
 // bytes before the first FEND are skipped. FESC TFEND and FESC TFESC stand for FEND and FESC;
-// a FESC before any other byte is a protocol error and both bytes are discarded.
+// a FESC before any other byte is a protocol error and both bytes are discarded. The reader
+// keeps its state between the blocks of one stream; reset() starts the next stream.
 class KissReader {
 public:
-    explicit KissReader(KissState& state) : s_(state) {}
-
-    // Starts a new log.
+    // Starts a new stream.
     void reset();
-    // Deframes the next block of the log.
+    // Deframes the next block of the stream.
     void feed(const std::uint8_t* data, std::size_t size, FrameSink& sink);
-    // The log has ended: a frame still open is cut short and dropped.
+    // The stream has ended: a frame still open is cut short and dropped.
     void finish(FrameSink& sink);
+
+    // Bytes of a frame whose closing FEND has not come yet have been read.
+    bool midFrame() const { return inFrame_ && (frameLen_ > 0 || escPending_ || overflow_); }
 
 private:
     void append(const std::uint8_t* data, std::size_t size);
@@ -56,7 +49,11 @@ private:
     void resolveEscape(std::uint8_t c);
     void endFrame(FrameSink& sink);
 
-    KissState& s_;
+    std::array<std::uint8_t, FrameBufSize> frameBuf_{};
+    int frameLen_ = 0;
+    bool escPending_ = false;
+    bool inFrame_ = false;  // a FEND has been seen; every later FEND is a frame boundary
+    bool overflow_ = false; // the current frame outgrew the buffer and will be dropped
 };
 
 } // namespace corvane

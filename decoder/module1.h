@@ -3,26 +3,21 @@
 #include "calibration.h"
 #include "corvane_version.h"
 #include "frame_store.h"
-#include "kiss_reader.h"
 #include "window_ops.h"
 
 #include <QString>
-
-#include <optional>
 
 namespace corvane {
 
 inline constexpr char AppVersion[] = CORVANE_VERSION; // from project(VERSION)
 inline constexpr char AppVersionDate[] = "September 12, 2009";
 
-// The program's shared state, one object passed to whoever needs it.
+// The program's shared state, one object passed to whoever needs it: the calibration table in
+// use, and the frames on screen with the file they came from.
 struct Module1 {
     CalibTable Calib;
     FrameStore Frames;
-    QString InputPath; // the path chosen in the last File > Open; empty before one or after a cancel
-    QString FramesLog; // the log whose frames Frames holds; reports go beside it
-    KissState Reader;  // the KISS reader's working state
-    std::optional<RowMark> Mark; // left by the last short or full frame, across loads
+    QString FramesLog; // the file whose frames Frames holds; reports go beside it
 
     std::size_t FrameCount() const { return Frames.count(); }
 };

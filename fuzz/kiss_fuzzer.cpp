@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -22,6 +23,18 @@ using namespace corvane;
 
 void Check(bool condition) {
     if (!condition) std::abort();
+}
+
+// The address field at field as "CALL-SSID", decoded here on its own terms: each character is
+// shifted left by one bit and blank-padded, the SSID sits in bits 1 to 4 of the seventh byte.
+std::string Address(const std::uint8_t* field) {
+    std::string call;
+    for (int i = 0; i < 6; ++i)
+        call += char(field[i] >> 1);
+    call.erase(0, call.find_first_not_of(' '));
+    call.erase(call.find_last_not_of(' ') + 1);
+    const int ssid = (field[6] >> 1) & 0x0F;
+    return ssid ? call + "-" + std::to_string(ssid) : call;
 }
 
 class CheckingSink final : public FrameSink {
@@ -33,15 +46,15 @@ public:
         frames.emplace_back(buf, buf + frameLen);
         std::vector<std::uint8_t> own(buf, buf + frameLen); // exactly the frame: ASan guards its ends
         const std::size_t before = store.count();
-        std::optional<RowMark> mark;
-        const FrameVerdict verdict = DecodeFrame(own.data(), frameLen, store, &mark);
+        const FrameVerdict verdict = DecodeFrame(own.data(), frameLen, store);
         if (verdict == FrameVerdict::Stored) {
             Check(store.count() == before + 1);
-            Check(own[0] != 9 && DecodeAddress(own.data() + 1) == QLatin1String("TLMI-1") &&
-                  DecodeAddress(own.data() + 8) == QLatin1String("PACB-1"));
-            Check(mark.has_value() == (frameLen == ShortFrameLen || frameLen == FullFrameLen));
+            Check(own[0] != 9 && Address(own.data() + 1) == "TLMI-1" && Address(own.data() + 8) == "PACB-1");
+            const FrameKind kind = store.kind(store.count());
+            Check((kind == FrameKind::Short) == (frameLen == ShortFrameLen) &&
+                  (kind == FrameKind::Full) == (frameLen == FullFrameLen));
         } else {
-            Check(store.count() == before && !mark);
+            Check(store.count() == before);
         }
     }
     void dropped() override { ++drops; }
@@ -66,8 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const CalibTable table = MakeTable();
     static const Calibrator calibrator(table);
 
-    KissState wholeState;
-    KissReader whole(wholeState);
+    KissReader whole;
     CheckingSink wholeSink(calibrator);
     whole.reset();
     whole.feed(data, size, wholeSink);
@@ -78,8 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(wholeSink.store.count() <= wholeSink.frames.size());
 
     // The same bytes in blocks whose sizes come from the input itself.
-    KissState splitState;
-    KissReader split(splitState);
+    KissReader split;
     CheckingSink splitSink(calibrator);
     split.reset();
     const std::size_t step = size ? 1 + data[0] % 13 : 1;

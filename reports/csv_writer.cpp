@@ -100,8 +100,8 @@ WriteResult WriteCsv(const QString& path, const FrameTable& frames, const QStrin
     OrderedBlocks lines;
     std::size_t begun = 0, handed = 0;
     bool headed = false;
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
+    QElapsedTimer sinceReport;
+    sinceReport.start();
     return WriteFileSafely(
         path, Protected(options),
         [&](std::string& out) {
@@ -117,9 +117,9 @@ WriteResult WriteCsv(const QString& path, const FrameTable& frames, const QStrin
                     return FormatLines(frames, first, last, forms);
                 });
             }
-            if (sinceEvents.elapsed() >= options.eventIntervalMs) {
+            if (sinceReport.elapsed() >= options.progressIntervalMs) {
                 if (!goOn(handed)) return Produced::Stop;
-                sinceEvents.restart();
+                sinceReport.restart();
             }
             return lines.empty() ? Produced::Done : Produced::More;
         },

@@ -2,9 +2,9 @@
 
 #include "frame_store.h"
 #include "frame_table.h"
+#include "progress.h"
 #include "report_file.h"
 #include "text_forms.h"
-#include "window_ops.h"
 
 #include <QStringList>
 
@@ -28,8 +28,8 @@ using WriteProgress = std::function<bool(qint64 done, qint64 total)>;
 struct CsvOptions {
     QString logPath;                          // the log the frames come from: never overwritten
     std::vector<ProtectedFile> alsoProtected; // other files the CSV must never replace
-    WriteProgress progress; // called about every eventIntervalMs, and while the file is committed
-    int eventIntervalMs = DefaultEventIntervalMs;
+    WriteProgress progress; // called about every progressIntervalMs, and while the file is committed
+    int progressIntervalMs = DefaultProgressIntervalMs;
 };
 
 // Frames a CSV is formatted in at a time: about 1 MB of lines.

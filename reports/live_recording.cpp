@@ -1,6 +1,7 @@
 #include "live_recording.h"
 
 #include "csv_writer.h"
+#include "kiss_writer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,31 +51,12 @@ LoadResult Refused(const QString& path, const QString& reason) {
 }
 
 LogStats Sum(const LogStats& a, const LogStats& b) {
-    return {a.stored + b.stored, a.ignored + b.ignored, a.dropped + b.dropped};
+    return {a.stored + b.stored, a.ignored + b.ignored, a.dropped + b.dropped, a.timestamps + b.timestamps};
 }
 
 } // namespace
 
-void AppendKissFrame(std::string& out, const std::uint8_t* frame, std::size_t size) {
-    out += char(kiss::FEND);
-    const std::uint8_t* p = frame;
-    const std::uint8_t* const end = frame + size;
-    while (p < end) {
-        // Runs without FEND or FESC go out in one piece.
-        const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kiss::FEND, std::size_t(end - p)));
-        const auto* fesc = static_cast<const std::uint8_t*>(std::memchr(p, kiss::FESC, std::size_t(end - p)));
-        const std::uint8_t* stop = std::min(fend ? fend : end, fesc ? fesc : end);
-        out.append(reinterpret_cast<const char*>(p), std::size_t(stop - p));
-        if (stop == end) break;
-        out += char(kiss::FESC);
-        out += char(*stop == kiss::FEND ? kiss::TFEND : kiss::TFESC);
-        p = stop + 1;
-    }
-    out += char(kiss::FEND);
-}
-
-LiveRecording::LiveRecording(Module1& m, WindowOps& ops, const TextForms& forms)
-    : module_(m), ops_(ops), forms_(forms) {}
+LiveRecording::LiveRecording(const TextForms& forms) : forms_(forms) {}
 
 LiveRecording::~LiveRecording() {
     close();
@@ -96,30 +78,37 @@ LoadResult LiveRecording::open(const RecordingRequest& request) {
 
     const bool closing = EndsOpen(log_);
     AppendFileSource held(log_, closing);
-    LoadResult result = LoadLog(module_, ops_, held, forms_,
-                                LoadRequest{request.log, request.channelNames, request.eventIntervalMs});
+    LoadRequest load{request.log, request.channelNames, request.calibrator};
+    load.progress = request.progress;
+    load.progressIntervalMs = request.progressIntervalMs;
+    LoadResult result = LoadLog(held, forms_, load);
     if (result.status != LoadResult::Done) {
         log_.abandon();
         return result;
     }
-    // The store holds the log's frames now; only the recording does not start.
+    // The result holds the log's frames now; only the recording does not start.
     const auto cannot = [&](const QString& path, const QString& reason) {
         csv_.close();
         log_.abandon();
         const LoadResult refused = Refused(path, reason);
         result.status = refused.status;
         result.error = refused.error;
-        return result;
     };
     csvPath_ = result.csvPath;
-    if (const auto reason = csv_.open(csvPath_, AppendFile::AppendExisting)) return cannot(csvPath_, *reason);
-    if (csv_.sameFileAs(log_)) return cannot(csvPath_, QStringLiteral("it is the log itself"));
-    if (closing && !log_.append(std::string(1, char(kiss::FEND))))
-        return cannot(log_.path(), log_.errorString());
-    loaded_ = result.stats;
-    // The frames go on in the store the log was read into, calibrated as its frames were.
-    road_.emplace(module_.Frames, module_.Reader, module_.Mark, ops_, static_cast<FrameObserver*>(this));
+    if (const auto reason = csv_.open(csvPath_, AppendFile::AppendExisting))
+        cannot(csvPath_, *reason);
+    else if (csv_.sameFileAs(log_))
+        cannot(csvPath_, QStringLiteral("it is the log itself"));
+    else if (closing && !log_.append(std::string(1, char(kiss::FEND))))
+        cannot(log_.path(), log_.errorString());
+    else
+        loaded_ = result.stats;
     return result;
+}
+
+// The frames go on in the store the log was read into, calibrated as its frames were.
+void LiveRecording::begin(FrameStore& store) {
+    if (isOpen()) road_.emplace(store, static_cast<FrameObserver*>(this));
 }
 
 void LiveRecording::close() {
@@ -152,7 +141,7 @@ bool LiveRecording::streamData(const std::uint8_t* data, std::size_t size) {
     if (!kept) {
         fail(QStringLiteral("Cannot keep the frames received: not enough memory for more than %1 telemetry "
                             "frames")
-                 .arg(module_.FrameCount()));
+                 .arg(road_->store().count()));
         return false;
     }
     return true;
@@ -162,12 +151,12 @@ void LiveRecording::streamEnded() {
     if (road_) road_->finish();
 }
 
-void LiveRecording::frameReceived(const std::uint8_t* frame, int frameLen) {
-    AppendKissFrame(logOut_, frame, std::size_t(frameLen - 1)); // without its closing FEND
+void LiveRecording::frameReceived(const ReceivedFrame& frame) {
+    AppendKissFrame(logOut_, frame.bytes, std::size_t(frame.length - 1)); // without its closing FEND
 }
 
-void LiveRecording::frameStored(std::size_t n) {
-    AppendCsvLine(csvOut_, module_.Frames, n, forms_);
+void LiveRecording::frameStored(std::size_t n, const ReceivedFrame& /*frame*/) {
+    AppendCsvLine(csvOut_, road_->store(), n, forms_);
 }
 
 // The log first: a frame is in the log before its line is in the CSV. A failed write leaves

@@ -3,7 +3,6 @@
 #include "append_file.h"
 #include "frame_road.h"
 #include "load_log.h"
-#include "module1.h"
 #include "stream_sink.h"
 #include "text_forms.h"
 
@@ -18,10 +17,12 @@ namespace corvane {
 struct RecordingRequest {
     QString log;              // the KISS log recorded into: continued when it exists, created otherwise
     QStringList channelNames; // the CSV header's 78 names, as the rows show them
-    int eventIntervalMs = DefaultEventIntervalMs; // while the frames the log holds are read
+    Calibrator calibrator;    // the coefficients the log's frames are decoded with
+    ProgressReport progress;  // while the frames the log holds are read; false stops the open
+    int progressIntervalMs = DefaultProgressIntervalMs;
 };
 
-// The road of frames received live. At open the frames the log already holds are read into the
+// The road of frames received live. At open the frames the log already holds are read into a
 // store and the CSV beside the log is written whole, exactly as a log is loaded. From then on
 // every frame received (telemetry or not) is appended to the log in KISS framing, every
 // telemetry frame goes through the frame road into the store and its line is appended to the
@@ -30,20 +31,25 @@ struct RecordingRequest {
 // whole lines, so the CSV on disk is always a valid CSV of the frames received so far.
 class LiveRecording final : public StreamSink, private FrameObserver {
 public:
-    LiveRecording(Module1& m, WindowOps& ops, const TextForms& forms);
+    explicit LiveRecording(const TextForms& forms);
     ~LiveRecording() override;
     LiveRecording(const LiveRecording&) = delete;
     LiveRecording& operator=(const LiveRecording&) = delete;
 
-    // Opens (or creates) the log, reads its frames into m.Frames (m.FramesLog becomes the log)
-    // and writes the CSV. Anything but Done leaves the recording closed; as with a load, the
-    // store holds the log's frames after CannotWrite and is as it was after CannotRead. A log
-    // that ends inside a frame gets the FEND that closes it (any FEND would), and its frames
-    // are read as the log will read from then on.
+    // Opens (or creates) the log, reads its frames into the result's store and writes the CSV.
+    // Anything but Done leaves the recording closed; as with a load, the result holds the log's
+    // frames after CannotWrite. A log that ends inside a frame gets the FEND that closes it (any
+    // FEND would), and its frames are read as the log will read from then on. It works on its
+    // own files only, so it may run on any thread; progress is reported on that thread.
     LoadResult open(const RecordingRequest& request);
+    // After an open that was Done: frames received from now on go on in store, which holds the
+    // frames open() read (it must outlive the recording, or its close()).
+    void begin(FrameStore& store);
     // Closes both files. Frames received after this are refused.
     void close();
-    bool isOpen() const { return road_.has_value(); }
+    bool isOpen() const { return log_.isOpen(); }
+    // Part of a frame has been received and its end has not.
+    bool midFrame() const { return road_ && road_->midFrame(); }
 
     // StreamSink: a connection's bytes.
     void streamStarted() override;
@@ -59,13 +65,11 @@ public:
     const QString& error() const { return error_; }
 
 private:
-    void frameReceived(const std::uint8_t* frame, int frameLen) override;
-    void frameStored(std::size_t n) override;
+    void frameReceived(const ReceivedFrame& frame) override;
+    void frameStored(std::size_t n, const ReceivedFrame& frame) override;
     bool writeOut();
     void fail(const QString& error);
 
-    Module1& module_;
-    WindowOps& ops_;
     const TextForms& forms_;
     AppendFile log_;
     AppendFile csv_;
@@ -77,9 +81,5 @@ private:
     std::string csvOut_; // the lines of the telemetry frames among them
     QString error_;
 };
-
-// The frame (type byte first, closing FEND not included) as KISS sends it: FEND, the bytes
-// with FEND and FESC escaped, FEND.
-void AppendKissFrame(std::string& out, const std::uint8_t* frame, std::size_t size);
 
 } // namespace corvane

@@ -33,10 +33,10 @@ qint64 Megabytes(qint64 bytes) {
 // Reads the source through the road, letting events run now and then.
 class Reader {
 public:
-    Reader(ByteSource& source, FrameRoad& road, WindowOps& ops, const LoadRequest& request)
-        : source_(source), road_(road), ops_(ops), request_(request),
+    Reader(ByteSource& source, FrameRoad& road, const LoadRequest& request)
+        : source_(source), road_(road), request_(request),
           block_(ReadSize), progress_{LoadProgress::Reading, request.log, 0, source.size()} {
-        sinceEvents_.start();
+        sinceReport_.start();
         road_.start();
     }
 
@@ -46,7 +46,8 @@ public:
     Step step() {
         const qint64 n = source_.read(block_.data(), ReadSize);
         if (n < 0) {
-            failure_ = CannotRead(request_.log, source_.errorString());
+            failure_ = {LoadResult::CannotRead,
+                        QStringLiteral("Cannot read %1: %2").arg(request_.log, source_.errorString())};
             return Failed;
         }
         if (n == 0) {
@@ -55,37 +56,37 @@ public:
         }
         road_.feed(block_.data(), std::size_t(n));
         progress_.done += n;
-        if (sinceEvents_.elapsed() >= request_.eventIntervalMs) {
-            if (!ops_.letEventsRun(progress_)) {
-                failure_ = Failure(LoadResult::Stopped, QString());
+        if (sinceReport_.elapsed() >= request_.progressIntervalMs) {
+            if (request_.progress && !request_.progress(progress_)) {
+                failure_ = {LoadResult::Stopped, QString()};
                 return Failed;
             }
-            sinceEvents_.restart();
+            sinceReport_.restart();
         }
         return More;
     }
 
-    const LoadResult& failure() const { return failure_; }
+    LoadResult failure() const { return Failure(failure_.first, failure_.second); }
 
 private:
     ByteSource& source_;
     FrameRoad& road_;
-    WindowOps& ops_;
     const LoadRequest& request_;
     std::vector<std::uint8_t> block_;
     LoadProgress progress_;
-    QElapsedTimer sinceEvents_;
-    LoadResult failure_;
+    QElapsedTimer sinceReport_;
+    std::pair<LoadResult::Status, QString> failure_;
 };
 
-CsvOptions CsvOptionsFor(WindowOps& ops, const LoadRequest& request, const QString& csvPath) {
+CsvOptions CsvOptionsFor(const LoadRequest& request, const QString& csvPath) {
     CsvOptions options;
     options.logPath = request.log;
     options.alsoProtected = request.protectedFiles;
-    options.eventIntervalMs = request.eventIntervalMs;
-    options.progress = [&ops, csvPath](qint64 done, qint64 total) {
-        return ops.letEventsRun({LoadProgress::Writing, csvPath, done, total});
-    };
+    options.progressIntervalMs = request.progressIntervalMs;
+    if (request.progress)
+        options.progress = [&request, csvPath](qint64 done, qint64 total) {
+            return request.progress({LoadProgress::Writing, csvPath, done, total});
+        };
     return options;
 }
 
@@ -102,9 +103,8 @@ template <class Write> WriteResult WriteWithin(const QString& path, Write write)
     }
 }
 
-// Fills the store with the whole log, then writes the CSV from it.
-LoadResult ReadThenWrite(Module1& m, WindowOps& ops, ByteSource& source, const TextForms& forms,
-                         const LoadRequest& request) {
+// Fills a store with the whole log, then writes the CSV from it.
+LoadResult ReadThenWrite(ByteSource& source, const TextForms& forms, const LoadRequest& request) {
     const qint64 need = FrameStore::MostBytesFor(source.size());
     const auto available = request.availableMemory ? request.availableMemory() : AvailableMemory();
     if (available && need > *available)
@@ -113,9 +113,10 @@ LoadResult ReadThenWrite(Module1& m, WindowOps& ops, ByteSource& source, const T
                                          "are free")
                               .arg(Megabytes(need))
                               .arg(Megabytes(*available)));
-    FrameStore store{Calibrator(m.Calib)};
-    FrameRoad road(store, m.Reader, m.Mark, ops);
-    Reader reader(source, road, ops, request);
+    LoadResult result;
+    result.frames = FrameStore(request.calibrator);
+    FrameRoad road(result.frames);
+    Reader reader(source, road, request);
     try {
         for (Reader::Step step = Reader::More; step != Reader::End;) {
             step = reader.step();
@@ -123,21 +124,16 @@ LoadResult ReadThenWrite(Module1& m, WindowOps& ops, ByteSource& source, const T
         }
     } catch (const std::bad_alloc&) {
         // The frames read so far go first: the message needs memory too.
-        const std::size_t stored = store.count();
-        store.clear();
-        m.Reader = KissState();
+        const std::size_t stored = result.frames.count();
+        result.frames.clear();
         return CannotRead(request.log,
                           QStringLiteral("not enough memory for its %1 telemetry frames").arg(stored));
     }
-    m.Frames.swap(store);
-    m.FramesLog = request.log;
-
-    LoadResult result;
     result.stats = road.stats();
     result.csvPath = CsvPathFor(request.log);
     const WriteResult written = WriteWithin(result.csvPath, [&] {
-        return WriteCsv(result.csvPath, m.Frames, request.channelNames, forms,
-                        CsvOptionsFor(ops, request, result.csvPath));
+        return WriteCsv(result.csvPath, result.frames, request.channelNames, forms,
+                        CsvOptionsFor(request, result.csvPath));
     });
     if (written.stopped) return Failure(LoadResult::Stopped, QString());
     if (!written.ok) {
@@ -148,11 +144,10 @@ LoadResult ReadThenWrite(Module1& m, WindowOps& ops, ByteSource& source, const T
 }
 
 // Decodes, formats and writes the log in one pass, a block of frames at a time.
-LoadResult Stream(Module1& m, WindowOps& ops, ByteSource& source, const TextForms& forms,
-                  const LoadRequest& request) {
-    FrameStore frames{Calibrator(m.Calib)};
-    FrameRoad road(frames, m.Reader, m.Mark, ops);
-    Reader reader(source, road, ops, request);
+LoadResult Stream(ByteSource& source, const TextForms& forms, const LoadRequest& request) {
+    FrameStore frames{request.calibrator};
+    FrameRoad road(frames);
+    Reader reader(source, road, request);
     bool failed = false;
     const auto nextBlock = [&](FrameStore& block) {
         Reader::Step step = Reader::More;
@@ -167,7 +162,7 @@ LoadResult Stream(Module1& m, WindowOps& ops, ByteSource& source, const TextForm
     result.csvPath = CsvPathFor(request.log);
     const WriteResult written = WriteWithin(result.csvPath, [&] {
         return WriteCsvStream(result.csvPath, nextBlock, request.channelNames, forms,
-                              CsvOptionsFor(ops, request, result.csvPath));
+                              CsvOptionsFor(request, result.csvPath));
     });
     if (failed) return reader.failure();
     if (written.stopped) return Failure(LoadResult::Stopped, QString());
@@ -178,16 +173,14 @@ LoadResult Stream(Module1& m, WindowOps& ops, ByteSource& source, const TextForm
 
 } // namespace
 
-LoadResult LoadLog(Module1& m, WindowOps& ops, ByteSource& source, const TextForms& forms,
-                   const LoadRequest& request) {
-    return request.keepFrames ? ReadThenWrite(m, ops, source, forms, request)
-                              : Stream(m, ops, source, forms, request);
+LoadResult LoadLog(ByteSource& source, const TextForms& forms, const LoadRequest& request) {
+    return request.keepFrames ? ReadThenWrite(source, forms, request) : Stream(source, forms, request);
 }
 
-LoadResult LoadLogFile(Module1& m, WindowOps& ops, const TextForms& forms, const LoadRequest& request) {
+LoadResult LoadLogFile(const TextForms& forms, const LoadRequest& request) {
     LogFileSource source(request.log);
     if (const auto reason = source.open()) return CannotRead(request.log, *reason);
-    return LoadLog(m, ops, source, forms, request);
+    return LoadLog(source, forms, request);
 }
 
 } // namespace corvane

@@ -26,7 +26,6 @@ constexpr Column Columns[] = {
 };
 constexpr int FirstRowTop = 360;
 constexpr int RowPitch = 240;
-constexpr int FirstShortFrameRow = 54; // rows a short frame does not carry
 
 // Sets one colour role of a widget, skipping the repaint when nothing changes.
 void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
@@ -78,11 +77,9 @@ void ChannelRows::relabel(const CalibTable& calib) {
     }
 }
 
-void ChannelRows::mark(RowMark mark) {
-    const bool isShort = mark == RowMark::Short;
-    const QColor& colour = isShort ? colours::ShortRow : colours::Text;
-    for (int c = isShort ? FirstShortFrameRow : 0; c < Count; ++c)
-        setRowTextColour(rows_[std::size_t(c)], colour);
+void ChannelRows::showCarried(const std::array<bool, Count>& carried) {
+    for (int c = 0; c < Count; ++c)
+        setRowTextColour(rows_[std::size_t(c)], carried[std::size_t(c)] ? colours::Text : colours::ShortRow);
 }
 
 void ChannelRows::setRowTextColour(const Row& row, const QColor& colour) {

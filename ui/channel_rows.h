@@ -1,7 +1,7 @@
 #pragma once
 
 #include "calibration.h"
-#include "window_ops.h"
+#include "frame_store.h"
 
 #include <QObject>
 
@@ -29,8 +29,9 @@ public:
 
     // Names, tooltips and units from the table.
     void relabel(const CalibTable& calib);
-    // Greys the text of rows 54 to 77 (a short frame) or turns every row black (a full frame).
-    void mark(RowMark mark);
+    // Greys the text of the rows whose channel the frame on screen did not carry; the others
+    // are black.
+    void showCarried(const std::array<bool, Count>& carried);
 
     QString name(int channel) const;
     QString unit(int channel) const;

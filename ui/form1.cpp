@@ -104,7 +104,6 @@ Form1::Form1(const Form1Setup& setup)
     live_ = std::make_unique<LiveView>(LiveView::Setup{module_, *this, forms_, display_, rows_, Text4,
                                                        loading_, this, setup.listenDialog, programFolder_,
                                                        setup.linkTiming, eventIntervalMs_});
-    connect(live_.get(), &LiveView::framesShown, this, &Form1::applyRowMark);
     connect(live_.get(), &LiveView::listeningChanged, MenuFileStopListening, &QAction::setEnabled);
 
     LoadCalibration(module_, *this,
@@ -208,28 +207,27 @@ void Form1::openLog() {
 void Form1::openLogFile(const QString& path) {
     if (isLoading()) return;
     live_->stop();
-    module_.InputPath = path;
     LoadCalibration(module_, *this, CalibrationPath(programFolder_)); // edits count from the next log on
-    Text4->setText(module_.InputPath);
+    Text4->setText(path);
     Text4->setToolTip(QString());
-    if (!module_.InputPath.isEmpty()) DecodeLog(module_.InputPath);
+    if (!path.isEmpty()) DecodeLog(path);
 }
 
 void Form1::DecodeLog(const QString& path) {
     if (isLoading()) return;
-    LoadRequest request{path, channelNames(), eventIntervalMs_};
+    LoadRequest request{path, channelNames(), Calibrator(module_.Calib)};
     request.availableMemory = availableMemory_;
     request.protectedFiles = {CalibrationInUse(CalibrationPath(programFolder_))};
-    const LoadResult result = loading_->run([&] {
+    request.progressIntervalMs = eventIntervalMs_;
+    request.progress = [this](const LoadProgress& progress) { return loading_->letEventsRun(progress); };
+    LoadResult result = loading_->run([&] {
         rows_->clearValues();
-        const LoadResult loaded = LoadLogFile(module_, *this, forms_, request);
-        applyRowMark();
-        return loaded;
+        return LoadLogFile(forms_, request);
     });
     showLoadResult(path, result);
 }
 
-void Form1::showLoadResult(const QString& path, const LoadResult& result) {
+void Form1::showLoadResult(const QString& path, LoadResult& result) {
     switch (result.status) {
     case LoadResult::Stopped: // the program is ending
         return;
@@ -240,6 +238,8 @@ void Form1::showLoadResult(const QString& path, const LoadResult& result) {
         return;
     case LoadResult::Done:
     case LoadResult::CannotWrite:
+        module_.Frames = std::move(result.frames);
+        module_.FramesLog = path;
         display_->showNewLog();
         Text4->setText(path); // the log alone; what it held, in the tooltip
         Text4->setToolTip(LoadSummary(path, result));
@@ -260,7 +260,7 @@ QStringList Form1::channelNames() const {
 // the log whose frames are shown.
 void Form1::writeTlmFile() {
     if (isLoading()) return;
-    if (module_.InputPath.isEmpty() || module_.FramesLog.isEmpty()) {
+    if (module_.FramesLog.isEmpty()) {
         Text4->setText(QStringLiteral("no input file"));
         return;
     }
@@ -310,22 +310,6 @@ void Form1::showCritical(const QString& title, const QString& text) {
 
 void Form1::relabelRows(const CalibTable& calib) {
     rows_->relabel(calib);
-}
-
-// A log alternates short and full frames many times a second: the rows take the marking
-// the next time the window gets to paint, not once a frame.
-void Form1::markRows(RowMark mark) {
-    pendingMark_ = mark;
-}
-
-void Form1::applyRowMark() {
-    if (pendingMark_) rows_->mark(*pendingMark_);
-    pendingMark_.reset();
-}
-
-bool Form1::letEventsRun(const LoadProgress& progress) {
-    applyRowMark();
-    return loading_->letEventsRun(progress);
 }
 
 } // namespace corvane

@@ -36,7 +36,7 @@ struct Form1Setup {
     QString programFolder;                                  // the folder that holds the calibration file
     FileDialog* fileDialog = nullptr;                       // not owned; none: the toolkit's dialog
     CriticalMessageBox* messageBox = nullptr;               // not owned; none: the toolkit's message box
-    int eventIntervalMs = DefaultEventIntervalMs;           // how often a load lets window events run
+    int eventIntervalMs = DefaultProgressIntervalMs;        // how often a load lets window events run
     std::function<std::optional<qint64>()> availableMemory; // none: the system's figure
     QLocale numberLocale;                                   // values; the default locale unless given
     QLocale dateLocale;                                     // satellite and CSV times
@@ -62,8 +62,8 @@ public:
     Info* infoBox() const; // the about box while it is open
     bool isLoading() const;
 
-    // File > Open with the dialog's answer: path becomes InputPath (empty: cancelled), the
-    // calibration is read again and, for a path, the log is decoded and shown.
+    // File > Open with the dialog's answer (empty: cancelled): the calibration is read again
+    // and, for a path, the log is decoded and shown.
     void openLogFile(const QString& path);
     // Reads and decodes the log, writes its CSV and shows frame 1 with channel 0 selected.
     void DecodeLog(const QString& path);
@@ -85,15 +85,12 @@ private:
     void showInfo();
     void exitProgram();
 
-    void showLoadResult(const QString& path, const LoadResult& result);
+    void showLoadResult(const QString& path, LoadResult& result);
     QStringList channelNames() const;
 
     // WindowOps
     void showCritical(const QString& title, const QString& text) override;
     void relabelRows(const CalibTable& calib) override;
-    void markRows(RowMark mark) override;
-    bool letEventsRun(const LoadProgress& progress) override;
-    void applyRowMark();
 
     Module1 module_;
     const QString programFolder_;
@@ -103,9 +100,8 @@ private:
     std::unique_ptr<CriticalMessageBox> ownMessageBox_;
     FileDialog* CommonDialog1 = nullptr;
     CriticalMessageBox* messageBox_ = nullptr;
-    const TextForms forms_;              // values and times in the user's number and date locales
-    QPointer<Info> info_;                // the about box while it is open
-    std::optional<RowMark> pendingMark_; // decoded, not yet shown on the rows
+    const TextForms forms_; // values and times in the user's number and date locales
+    QPointer<Info> info_;   // the about box while it is open
 
     QMenu* MnuFile = nullptr;
     QAction* MenuFileOpen = nullptr;

@@ -82,6 +82,10 @@ void FrameDisplay::ShowFrame(int frame) {
     for (int c = 0; c < ChannelRows::Count; ++c)
         controls_.rows->setValueText(c, IsWholeNumberChannel(c) ? forms_.wholeNumber(values[c])
                                                                 : forms_.twoDecimals(values[c]));
+    std::array<bool, ChannelRows::Count> carried{};
+    for (int c = 0; c < ChannelRows::Count; ++c)
+        carried[std::size_t(c)] = module_.Frames.carries(n, c);
+    controls_.rows->showCarried(carried);
     CheckLimits();
 }
 

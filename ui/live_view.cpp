@@ -17,8 +17,8 @@ constexpr char WriteErrorTitle[] = "Write Error";
 } // namespace
 
 LiveView::LiveView(const Setup& setup, QObject* parent)
-    : QObject(parent), setup_(setup), recording_(setup.module, setup.ops, setup.forms),
-      link_(*this, setup.timing), display_(DisplayIntervalMs, [this] { showNewFrames(); }),
+    : QObject(parent), setup_(setup), recording_(setup.forms), link_(*this, setup.timing),
+      display_(DisplayIntervalMs, [this] { showNewFrames(); }),
       chart_(ChartIntervalMs, [this] { setup_.display->refreshChart(); }) {
     if (!setup_.dialog) {
         ownDialog_ = std::make_unique<QtListenDialog>();
@@ -58,14 +58,20 @@ bool LiveView::start(const ListenChoice& choice) {
     stop();
     Module1& m = setup_.module;
     LoadCalibration(m, setup_.ops, CalibrationPath(setup_.programFolder)); // as File > Open does
-    m.InputPath = choice.log;
     setup_.Text4->setText(choice.log);
-    const RecordingRequest request{choice.log, channelNames(), setup_.eventIntervalMs};
-    const LoadResult opened = setup_.loading->run([&] {
+    RecordingRequest request{choice.log, channelNames(), Calibrator(m.Calib)};
+    request.progressIntervalMs = setup_.eventIntervalMs;
+    request.progress = [this](const LoadProgress& progress) {
+        return setup_.loading->letEventsRun(progress);
+    };
+    LoadResult opened = setup_.loading->run([&] {
         setup_.rows->clearValues();
         return recording_.open(request);
     });
-    emit framesShown();
+    if (opened.status == LoadResult::Done || opened.status == LoadResult::CannotWrite) {
+        m.Frames = std::move(opened.frames);
+        m.FramesLog = choice.log;
+    }
     switch (opened.status) {
     case LoadResult::Stopped: // the program is ending
         return false;
@@ -85,6 +91,7 @@ bool LiveView::start(const ListenChoice& choice) {
     case LoadResult::Done:
         break;
     }
+    recording_.begin(m.Frames);
     setup_.display->showGrowingLog();
     listening_ = true;
     link_.start(choice.tnc);
@@ -131,7 +138,6 @@ void LiveView::streamEnded() {
 
 void LiveView::showNewFrames() {
     setup_.display->showAppended();
-    emit framesShown();
 }
 
 void LiveView::linkChanged(const LinkStatus& status) {

@@ -37,7 +37,7 @@ public:
     // What it works with; the window owns all of it and outlives the view.
     struct Setup {
         Module1& module;
-        WindowOps& ops; // the window: messages, and the row marks of the frames received
+        WindowOps& ops; // the window: messages
         const TextForms& forms;
         FrameDisplay* display = nullptr;
         ChannelRows* rows = nullptr;
@@ -47,7 +47,7 @@ public:
         ListenDialog* dialog = nullptr; // not owned; none: the toolkit's dialog
         QString programFolder;          // the folder that holds the calibration file
         LinkTiming timing = {};         // how long the link waits before it tries again
-        int eventIntervalMs = DefaultEventIntervalMs;
+        int eventIntervalMs = DefaultProgressIntervalMs;
     };
 
     explicit LiveView(const Setup& setup, QObject* parent = nullptr);
@@ -58,8 +58,8 @@ public:
     // File > Listen to TNC...: asks where to listen and what to record into, then listens (a
     // recording under way ends first).
     void listen();
-    // Reads the calibration again, reads the frames the log holds (the store then holds them,
-    // InputPath is the log) and writes its CSV, shows the last frame and starts listening.
+    // Reads the calibration again, reads the frames the log holds (the store then holds them)
+    // and writes its CSV, shows the last frame and starts listening.
     // False when the log cannot be recorded into; a message box says why.
     bool start(const ListenChoice& choice);
     // File > Stop Listening: takes in what was received, ends the recording (the log and the
@@ -68,8 +68,6 @@ public:
 
 signals:
     void listeningChanged(bool listening);
-    // Frames received are on screen: the row marks they left can follow.
-    void framesShown();
 
 private:
     // StreamSink: the link's bytes pass through to the recording.

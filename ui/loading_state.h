@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_ops.h"
+#include "progress.h"
 
 #include <QObject>
 #include <QScopeGuard>

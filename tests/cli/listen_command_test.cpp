@@ -79,23 +79,22 @@ protected:
         ASSERT_TRUE(dir.isValid());
         WriteFile(dir.filePath("CorvaneCoef.csv"), CalibrationFile());
         for (int c = 0; c < ChannelSlots; ++c)
-            m.Calib[std::size_t(c)].A1 = 1;
+            calib[std::size_t(c)].A1 = 1;
     }
     QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
     std::unique_ptr<ListenSession> session(const QString& hostPort, const QString& log) {
         const auto address = ParseTncAddress(hostPort, nullptr);
         EXPECT_TRUE(address.has_value()) << hostPort.toStdString();
         return std::make_unique<ListenSession>(
-            m, ops, forms, ListenSetup{*address, log, NumberedChannelNames(), Quick}, out, err);
+            forms, ListenSetup{*address, log, NumberedChannelNames(), Calibrator(calib), Quick}, out, err);
     }
     bool errSays(const QString& line) {
         return QTest::qWaitFor([&] { return errText.contains(line + QLatin1Char('\n')); }, WaitMs);
     }
-    QByteArray batchCsv(const QString& log) const { return BatchCsv(m.Calib, forms, log); }
+    QByteArray batchCsv(const QString& log) const { return BatchCsv(calib, forms, log); }
 
     QTemporaryDir dir;
-    Module1 m;
-    WindowOps ops;
+    CalibTable calib;
     const TextForms forms{QLocale::c()};
     QString outText, errText;
     QTextStream out{&outText}, err{&errText};
@@ -132,7 +131,6 @@ TEST_P(ListenCommand, RecordsTheLogAndTheCsvAndSaysEachChange) {
 
     auto listening = session(server.hostPort(), log);
     ASSERT_TRUE(listening->start()) << errText.toStdString();
-    EXPECT_EQ(m.InputPath, log);
     if (c.refusedFirst) {
         ASSERT_TRUE(errSays(QStringLiteral("connection refused, retrying in 80 ms")))
             << errText.toStdString();
@@ -141,7 +139,10 @@ TEST_P(ListenCommand, RecordsTheLogAndTheCsvAndSaysEachChange) {
     for (const Phase& phase : c.phases()) {
         ASSERT_TRUE(server.run(phase.steps)) << server.error().toStdString();
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return ReadFile(log) == phase.log && (!phase.midFrame || m.Reader.FrameLen > 0); }, WaitMs))
+            [&] {
+                return ReadFile(log) == phase.log && (!phase.midFrame || listening->recording().midFrame());
+            },
+            WaitMs))
             << ReadFile(log).size() << " bytes in the log, " << phase.log.size() << " expected";
     }
     EXPECT_EQ(listening->stop(), 0);

@@ -40,7 +40,10 @@ protected:
         return f.fileName();
     }
     LoadResult load(const QString& path) {
-        return LoadLogFile(m, ops, TextForms(QLocale::c()), {.log = path});
+        LoadResult r = LoadLogFile(TextForms(QLocale::c()), {.log = path, .calibrator = Calibrator(m.Calib)});
+        if (r.status == LoadResult::Done || r.status == LoadResult::CannotWrite)
+            m.Frames = std::move(r.frames);
+        return r;
     }
     QTemporaryDir dir;
     FakeWindowOps ops;

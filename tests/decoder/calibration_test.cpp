@@ -181,7 +181,7 @@ TEST(Calibration, PolynomialAddsTermsFromTheLeft) {
     r.A3 = 4;
     r.A4 = 5;
     r.A5 = 6;
-    EXPECT_DOUBLE_EQ(r.Calibrate(2), 1 + 4 + 12 + 32 + 80 + 192);
+    EXPECT_DOUBLE_EQ(EvaluatePolynomial(r.coefficients(), 2), 1 + 4 + 12 + 32 + 80 + 192);
     // Each power of a 16-bit reading is the nearest double to the exact power.
     for (int power = 4; power <= 5; ++power) {
         CalibRecord record;
@@ -190,7 +190,8 @@ TEST(Calibration, PolynomialAddsTermsFromTheLeft) {
             unsigned __int128 exact = 1;
             for (int i = 0; i < power; ++i)
                 exact *= raw;
-            EXPECT_EQ(record.Calibrate(raw), double(exact)) << "raw " << raw << " power " << power;
+            EXPECT_EQ(EvaluatePolynomial(record.coefficients(), raw), double(exact))
+                << "raw " << raw << " power " << power;
         }
     }
 }

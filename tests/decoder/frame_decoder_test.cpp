@@ -26,13 +26,12 @@ CalibTable Table() {
 struct Decoded {
     FrameVerdict verdict;
     FrameStore store;
-    std::optional<RowMark> mark;
 };
 
-Decoded Decode(const QByteArray& frame, std::optional<RowMark> markBefore = std::nullopt) {
-    Decoded d{FrameVerdict::Ignored, FrameStore(Calibrator(Table())), markBefore};
-    d.verdict = DecodeFrame(reinterpret_cast<const std::uint8_t*>(frame.constData()), int(frame.size()),
-                            d.store, &d.mark);
+Decoded Decode(const QByteArray& frame) {
+    Decoded d{FrameVerdict::Ignored, FrameStore(Calibrator(Table()))};
+    d.verdict =
+        DecodeFrame(reinterpret_cast<const std::uint8_t*>(frame.constData()), int(frame.size()), d.store);
     return d;
 }
 
@@ -41,15 +40,20 @@ TEST(FrameDecoder, FrameLengthsCountTypeByteAndClosingFend) {
     EXPECT_EQ(Frame(Triples(78)).size(), FullFrameLen);
 }
 
-TEST(FrameDecoder, AddressesDecodeToCallAndSsid) {
-    const QByteArray dest = QByteArray::fromHex("A8989A92404062");
-    const QByteArray src = QByteArray::fromHex("A0828684404062");
-    EXPECT_EQ(DecodeAddress(reinterpret_cast<const std::uint8_t*>(dest.constData())), "TLMI-1");
-    EXPECT_EQ(DecodeAddress(reinterpret_cast<const std::uint8_t*>(src.constData())), "PACB-1");
-    const QByteArray ssid0 = Address("TLMI", 0);
-    EXPECT_EQ(DecodeAddress(reinterpret_cast<const std::uint8_t*>(ssid0.constData())), "TLMI");
-    const QByteArray padded = Address(" TLMI", 15); // leading blank is trimmed too
-    EXPECT_EQ(DecodeAddress(reinterpret_cast<const std::uint8_t*>(padded.constData())), "TLMI-15");
+// The address bytes of "TLMI-1" and "PACB-1" as they stand on the air: each character shifted
+// left by one bit, blank-padded, and the SSID in bits 1 to 4 of the last byte.
+TEST(FrameDecoder, AddressesOnTheAirAreTheTelemetryCalls) {
+    const QByteArray addresses =
+        QByteArray::fromHex("A8989A92404062") + QByteArray::fromHex("A0828684404062");
+    QByteArray frame = Frame(Triples(78));
+    frame.replace(1, addresses.size(), addresses);
+    EXPECT_EQ(Decode(frame).verdict, FrameVerdict::Stored);
+    frame[14] = char(0x60); // the source's SSID 0: "PACB"
+    EXPECT_EQ(Decode(frame).verdict, FrameVerdict::Ignored);
+    frame[14] = char(0x7E); // SSID 15 with the unused bits set: "PACB-15"
+    EXPECT_EQ(Decode(frame).verdict, FrameVerdict::Ignored);
+    frame[14] = char(0xE3); // SSID 1 with the top bit and bit 0 set, which are not read
+    EXPECT_EQ(Decode(frame).verdict, FrameVerdict::Stored);
 }
 
 struct AcceptCase {
@@ -146,32 +150,46 @@ TEST(FrameDecoder, ChannelsAbove77AreNotKept) {
     EXPECT_EQ(d.store.kind(1), FrameKind::Full);
 }
 
-struct MarkCase {
+struct KindCase {
     const char* name;
-    int triples;
-    std::optional<RowMark> before;
-    std::optional<RowMark> after;
+    int triples; // 0: a frame of 200 bytes
+    FrameKind kind;
 };
 
-class RowMarking : public ::testing::TestWithParam<MarkCase> {};
+class FrameKinds : public ::testing::TestWithParam<KindCase> {};
 
-TEST_P(RowMarking, FollowsShortAndFullFrames) {
+TEST_P(FrameKinds, FollowTheFramesLength) {
     const QByteArray frame =
         GetParam().triples ? Frame(Triples(GetParam().triples)) : Padded(Frame(Triples(59)), 200);
-    EXPECT_EQ(Decode(frame, GetParam().before).mark, GetParam().after);
+    EXPECT_EQ(Decode(frame).store.kind(1), GetParam().kind);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, RowMarking,
-                         ::testing::Values(MarkCase{"Short", 55, RowMark::Full, RowMark::Short},
-                                           MarkCase{"Full", 78, RowMark::Short, RowMark::Full},
-                                           MarkCase{"Length200KeepsMark", 0, RowMark::Short, RowMark::Short},
-                                           MarkCase{"Length200NoMarkYet", 0, std::nullopt, std::nullopt}),
+INSTANTIATE_TEST_SUITE_P(Frames, FrameKinds,
+                         ::testing::Values(KindCase{"Short", 55, FrameKind::Short},
+                                           KindCase{"Full", 78, FrameKind::Full},
+                                           KindCase{"Length200", 0, FrameKind::Other}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Which channels a frame carried is kept: the window greys the rows of the others.
+TEST(FrameDecoder, KeepsWhichChannelsEachFrameCarried) {
+    std::vector<Triple> shortTriples = Triples(55);
+    shortTriples[3] = {70, 9}; // a short frame may carry any channel
+    const Decoded shortFrame = Decode(Frame(shortTriples));
+    const Decoded full = Decode(Frame(Triples(78, {{1, 0}, {2, 4095}})));
+    const Decoded other = Decode(Padded(Frame(Triples(59)), 200));
+    for (int c = 0; c < ShownChannels; ++c) {
+        EXPECT_EQ(shortFrame.store.carries(1, c), c != 3 && (c <= 54 || c == 70)) << c;
+        EXPECT_TRUE(full.store.carries(1, c)) << "a sensor limit is carried too: " << c;
+        EXPECT_FALSE(other.store.carries(1, c)) << c;
+    }
+    EXPECT_EQ(full.store.value(1, 1), 0);
+    EXPECT_EQ(full.store.value(1, 2), 0);
+}
 
 TEST(FrameDecoder, Length200FrameStoresItsTimeOnly) {
     const QByteArray frame = Padded(Frame(Triples(59), 1234), 200);
     ASSERT_EQ(frame.size(), 200);
-    const Decoded d = Decode(frame, RowMark::Short);
+    const Decoded d = Decode(frame);
     ASSERT_EQ(d.store.count(), 1u);
     EXPECT_EQ(d.store.time(1), 1234u);
     EXPECT_EQ(d.store.kind(1), FrameKind::Other);
@@ -191,7 +209,7 @@ TEST(FrameStore, KeepsEveryFrameBeyondOldLimits) {
         }
         FrameReadings& r =
             store.appendReadings(std::uint32_t(i), i % 3 == 1 ? FrameKind::Full : FrameKind::Short);
-        EXPECT_FALSE(r.isCalibrated(77));
+        EXPECT_FALSE(r.carries(77));
         r.setReading(77, std::uint16_t(i));
     }
     ASSERT_EQ(store.count(), Frames);
@@ -202,8 +220,7 @@ TEST(FrameStore, KeepsEveryFrameBeyondOldLimits) {
     }
     store.clear();
     EXPECT_EQ(store.count(), 0u);
-    EXPECT_EQ(store.appendReadings(1, FrameKind::Full).isCalibrated(77),
-              false); // a cleared store starts afresh
+    EXPECT_FALSE(store.appendReadings(1, FrameKind::Full).carries(77)); // a cleared store starts afresh
 }
 
 } // namespace

@@ -88,10 +88,9 @@ TEST(FrameStoreValues, EveryValueOfARandomLogIsTheDecodersOwnBitForBit) {
             triples.push_back({channel, raw});
         }
         const QByteArray frame = Frame(triples, std::uint32_t(k));
-        std::optional<RowMark> mark;
-        ASSERT_EQ(DecodeFrame(reinterpret_cast<const std::uint8_t*>(frame.constData()), int(frame.size()),
-                              store, &mark),
-                  FrameVerdict::Stored);
+        ASSERT_EQ(
+            DecodeFrame(reinterpret_cast<const std::uint8_t*>(frame.constData()), int(frame.size()), store),
+            FrameVerdict::Stored);
         expected.push_back(ReferenceDecode(triples, kind == 0, kind != 2, calib));
     }
 

@@ -26,9 +26,7 @@ QByteArray Hex(const char* hex) {
 }
 
 Collect ReadInBlocks(const QByteArray& log, std::size_t blockSize) {
-    KissState state;
-    KissReader reader(state);
-    reader.reset();
+    KissReader reader;
     Collect sink;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(log.constData());
     for (std::size_t at = 0; at < std::size_t(log.size()); at += blockSize)
@@ -99,17 +97,18 @@ TEST(KissReader, NoByteOfAnEarlierFrameInALaterOne) {
 }
 
 TEST(KissReader, ResetStartsBetweenFrames) {
-    KissState state;
-    KissReader reader(state);
+    KissReader reader;
     Collect sink;
     const QByteArray first = Hex("c00041db");
     reader.feed(reinterpret_cast<const std::uint8_t*>(first.constData()), std::size_t(first.size()), sink);
+    EXPECT_TRUE(reader.midFrame());
     reader.reset();
+    EXPECT_FALSE(reader.midFrame());
     const QByteArray second = Hex("dcc00042c0");
     reader.feed(reinterpret_cast<const std::uint8_t*>(second.constData()), std::size_t(second.size()), sink);
     reader.finish(sink);
     EXPECT_EQ(sink.frames, std::vector<std::string>{"00 42 c0"});
-    EXPECT_FALSE(state.EscPending);
+    EXPECT_EQ(sink.drops, 0);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // Loads a log under an address-space limit, for the tests of the out-of-memory roads:
 //   corvane_low_memory_load LOG HEADROOM_BYTES
-// A frame is in the store first; the limit leaves HEADROOM_BYTES above what the process holds.
-// Prints the load's status (0 done, 1 cannot read, 2 cannot write), the frames in the store
-// and the message, one a line. A crash is what the tests look for not to see.
+// A frame is on screen first; the limit leaves HEADROOM_BYTES above what the process holds.
+// Prints the load's status (0 done, 1 cannot read, 2 cannot write), the frames on screen after
+// it (the new log's, or still the one frame) and the message, one a line. A crash is what the tests look for
+// not to see.
 
 #include "load_log.h"
 
@@ -17,9 +18,8 @@ using namespace corvane;
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     if (argc != 3) return 2;
-    Module1 m;
-    m.Frames.appendOther(42);
-    WindowOps ops;
+    FrameStore shown;
+    shown.appendOther(42);
     const TextForms forms(QLocale::c());
     const LoadRequest request{QString::fromLocal8Bit(argv[1])};
 
@@ -32,7 +32,8 @@ int main(int argc, char* argv[]) {
     const rlimit limit{bytes, bytes};
     setrlimit(RLIMIT_AS, &limit);
 
-    const LoadResult r = LoadLogFile(m, ops, forms, request);
-    std::printf("%d\n%zu\n%s\n", int(r.status), m.FrameCount(), qPrintable(r.error));
+    LoadResult r = LoadLogFile(forms, request);
+    if (r.status == LoadResult::Done || r.status == LoadResult::CannotWrite) shown = std::move(r.frames);
+    std::printf("%d\n%zu\n%s\n", int(r.status), shown.count(), qPrintable(r.error));
     return 0;
 }

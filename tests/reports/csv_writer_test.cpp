@@ -52,10 +52,10 @@ protected:
         f.values[100] = 99; // not a shown channel: never written
     }
     // The CSV beside the log, as a load writes it.
-    WriteResult write(const TextForms& forms, int eventIntervalMs = DefaultEventIntervalMs) {
+    WriteResult write(const TextForms& forms, int eventIntervalMs = DefaultProgressIntervalMs) {
         CsvOptions options;
         options.logPath = logPath;
-        options.eventIntervalMs = eventIntervalMs;
+        options.progressIntervalMs = eventIntervalMs;
         options.progress = [this](qint64 done, qint64 total) {
             progress.push_back({done, total});
             return keepWriting;

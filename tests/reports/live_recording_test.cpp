@@ -3,13 +3,13 @@
 
 #include "air_traffic.h"
 #include "batch_csv.h"
-#include "fake_window_ops.h"
 #include "files.h"
 #include "frame_builder.h"
 #include "full_disk.h"
 #include "golden.h"
 #include "kiss_deframer.h"
 #include "live_recording.h"
+#include "module1.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -62,7 +62,16 @@ protected:
             m.Calib[std::size_t(c)].A1 = 1; // every value is its raw reading
     }
     QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
-    LoadResult open(const QString& log) { return recording.open({log, NumberedChannelNames(), 0}); }
+    // Opens as the window does: the frames read are on screen and receive the frames to come.
+    LoadResult open(const QString& log) {
+        LoadResult r = recording.open({log, NumberedChannelNames(), Calibrator(m.Calib)});
+        if (r.status == LoadResult::Done || r.status == LoadResult::CannotWrite) {
+            m.Frames = std::move(r.frames);
+            m.FramesLog = log;
+        }
+        if (r.status == LoadResult::Done) recording.begin(m.Frames);
+        return r;
+    }
     bool feed(const QByteArray& bytes) {
         return recording.streamData(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                     std::size_t(bytes.size()));
@@ -70,10 +79,9 @@ protected:
     QByteArray batchCsv(const QString& log) const { return BatchCsv(m.Calib, forms, log); }
 
     QTemporaryDir dir;
-    FakeWindowOps ops;
     Module1 m;
     const TextForms forms{QLocale::c()};
-    LiveRecording recording{m, ops, forms};
+    LiveRecording recording{forms};
 };
 
 // Fed one byte at a time, both files only ever hold whole frames and whole lines.
@@ -104,7 +112,8 @@ TEST_F(LiveRecordingTest, RecordsIntoANewLogWholeFramesAndLinesAtEveryMoment) {
     EXPECT_EQ(total.stored, 2);
     EXPECT_EQ(total.ignored, 1);
     EXPECT_EQ(total.dropped, 0);
-    EXPECT_EQ(ops.marks, (std::vector<RowMark>{RowMark::Full, RowMark::Short}));
+    EXPECT_EQ(m.Frames.kind(1), FrameKind::Full);
+    EXPECT_EQ(m.Frames.kind(2), FrameKind::Short);
 }
 
 // Frames of both lengths and other stations' packets, with FEND and FESC in their data: the

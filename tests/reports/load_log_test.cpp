@@ -3,6 +3,7 @@
 #include "frame_builder.h"
 #include "golden.h"
 #include "load_log.h"
+#include "module1.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,11 +26,25 @@ protected:
     QString writeLog(const QByteArray& bytes, const char* name = "pass.kss") {
         return WriteFile(dir.filePath(QLatin1String(name)), bytes);
     }
-    LoadResult load(const QString& path, int eventIntervalMs = DefaultEventIntervalMs) {
-        return LoadLogFile(m, ops, TextForms(QLocale::c()), {path, {}, eventIntervalMs});
+    LoadResult load(const QString& path, int progressIntervalMs = DefaultProgressIntervalMs) {
+        LoadRequest request{path, {}, Calibrator(m.Calib)};
+        request.progressIntervalMs = progressIntervalMs;
+        return show(path, LoadLogFile(TextForms(QLocale::c()), withProgress(std::move(request))));
+    }
+    LoadRequest withProgress(LoadRequest request) {
+        request.progress = ops.report();
+        return request;
+    }
+    // What the window does with a load: the frames read replace those on screen.
+    LoadResult show(const QString& log, LoadResult r) {
+        if (r.status == LoadResult::Done || r.status == LoadResult::CannotWrite) {
+            m.Frames = std::move(r.frames);
+            m.FramesLog = log;
+        }
+        return r;
     }
     QTemporaryDir dir;
-    FakeWindowOps ops;
+    ProgressRecorder ops;
     Module1 m;
 };
 
@@ -49,16 +64,16 @@ TEST_F(LoadLogTest, CountsStoredIgnoredAndDropped) {
     EXPECT_EQ(m.Frames.value(1, 5), 105);
 }
 
-TEST_F(LoadLogTest, MarksRowsOnlyWhenTheMarkChanges) {
+TEST_F(LoadLogTest, KeepsTheKindOfEachFrame) {
     QByteArray log;
     for (int triples : {78, 78, 55, 55, 59, 78})
         log += Kiss(Frame(Triples(triples)));
     load(writeLog(log));
-    EXPECT_EQ(ops.marks, (std::vector<RowMark>{RowMark::Full, RowMark::Short, RowMark::Full}));
-    // The mark outlives the load: the next log's first full frame changes nothing.
-    ops.marks.clear();
-    load(writeLog(Kiss(Frame(Triples(78)))));
-    EXPECT_TRUE(ops.marks.empty());
+    std::vector<FrameKind> kinds;
+    for (std::size_t n = 1; n <= m.FrameCount(); ++n)
+        kinds.push_back(m.Frames.kind(n));
+    EXPECT_EQ(kinds, (std::vector<FrameKind>{FrameKind::Full, FrameKind::Full, FrameKind::Short,
+                                             FrameKind::Short, FrameKind::Other, FrameKind::Full}));
 }
 
 TEST_F(LoadLogTest, SecondLoadStartsOver) {
@@ -110,7 +125,9 @@ TEST_F(LoadLogTest, LetsEventsRunAndCanBeStopped) {
 // came from change together, and only when the whole log was read.
 TEST_F(LoadLogTest, WritesTheCsvBesideTheLogAfterReadingIt) {
     const QString log = writeLog(Kiss(Frame(Triples(78), 1254730530)) + Kiss(Frame(Triples(78), 1254730590)));
-    const LoadResult r = LoadLogFile(m, ops, TextForms(QLocale::c()), {log, {"A", "B"}, 0});
+    LoadRequest request{log, {"A", "B"}, Calibrator(m.Calib)};
+    request.progressIntervalMs = 0;
+    const LoadResult r = show(log, LoadLogFile(TextForms(QLocale::c()), withProgress(std::move(request))));
     ASSERT_EQ(r.status, LoadResult::Done) << r.error.toStdString();
     EXPECT_EQ(r.csvPath, dir.filePath("pass.csv"));
     EXPECT_EQ(m.FramesLog, log);
@@ -157,20 +174,18 @@ TEST_F(LoadLogTest, StreamedCsvIsTheSameAsTheOneWrittenFromTheStore) {
     const QString path = writeLog(log);
     const TextForms forms(QLocale(QLocale::German, QLocale::Germany));
 
-    const LoadResult stored = LoadLogFile(m, ops, forms, {path, {"A", "B"}});
+    const LoadResult stored = show(path, LoadLogFile(forms, {path, {"A", "B"}, Calibrator(m.Calib)}));
     ASSERT_EQ(stored.status, LoadResult::Done) << stored.error.toStdString();
     const QByteArray fromStore = ReadFile(stored.csvPath);
 
-    Module1 batch;
-    batch.Calib = m.Calib;
-    LoadRequest request{path, {"A", "B"}};
+    LoadRequest request{path, {"A", "B"}, Calibrator(m.Calib)};
     request.keepFrames = false;
-    const LoadResult streamed = LoadLogFile(batch, ops, forms, request);
+    const LoadResult streamed = LoadLogFile(forms, request);
     ASSERT_EQ(streamed.status, LoadResult::Done) << streamed.error.toStdString();
     EXPECT_EQ(streamed.stats.stored, 5000);
     EXPECT_EQ(streamed.stats.ignored, stored.stats.ignored);
     EXPECT_EQ(streamed.stats.dropped, stored.stats.dropped);
-    EXPECT_EQ(batch.FrameCount(), 0u); // nothing kept
+    EXPECT_EQ(streamed.frames.count(), 0u); // nothing kept
     EXPECT_EQ(ReadFile(streamed.csvPath).count("\r\n"), 5001);
     EXPECT_TRUE(SameLines(fromStore, ReadFile(streamed.csvPath)));
 }
@@ -184,7 +199,7 @@ TEST_F(LoadLogTest, LogWhoseFramesCannotFitIsNotRead) {
     const QString big = writeLog(frames, "big.kss"); // 514,000 bytes: up to 2,748 short frames
     LoadRequest request{big};
     request.availableMemory = [] { return std::optional<qint64>(1 << 20); };
-    const LoadResult r = LoadLogFile(m, ops, TextForms(QLocale::c()), request);
+    const LoadResult r = show(big, LoadLogFile(TextForms(QLocale::c()), request));
     EXPECT_EQ(r.status, LoadResult::CannotRead);
     EXPECT_EQ(r.error,
               "Cannot read " + big + ": its frames could need up to 3 MB of memory, and only 1 MB are free");

@@ -26,10 +26,7 @@ inline QByteArray BatchCsv(const CalibTable& calib, const TextForms& forms, cons
     QTemporaryDir other;
     const QString copy = other.filePath(QStringLiteral("copy.kss"));
     QFile::copy(log, copy);
-    Module1 fresh;
-    fresh.Calib = calib;
-    WindowOps quiet;
-    const LoadResult r = LoadLogFile(fresh, quiet, forms, {copy, NumberedChannelNames(), 0});
+    const LoadResult r = LoadLogFile(forms, {copy, NumberedChannelNames(), Calibrator(calib)});
     EXPECT_EQ(r.status, LoadResult::Done) << r.error.toStdString();
     return ReadFile(r.csvPath);
 }

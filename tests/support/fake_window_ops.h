@@ -1,5 +1,6 @@
 #pragma once
 
+#include "progress.h"
 #include "window_ops.h"
 
 #include <QStringList>
@@ -25,19 +26,25 @@ public:
         for (int c = 0; c < ShownChannels; ++c)
             names[c] = calib[std::size_t(c)].Name;
     }
-    void markRows(RowMark mark) override { marks.push_back(mark); }
-    bool letEventsRun(const LoadProgress& p) override {
-        (p.phase == LoadProgress::Reading ? progress : writing).push_back({p.done, p.total});
-        return keepLoading;
-    }
 
     std::vector<Message> messages;
     int relabels = 0;
-    std::vector<RowMark> marks;
+    QString names[ShownChannels];
+};
+
+// Records the progress a load reports, and stops it when told.
+class ProgressRecorder {
+public:
+    ProgressReport report() {
+        return [this](const LoadProgress& p) {
+            (p.phase == LoadProgress::Reading ? progress : writing).push_back({p.done, p.total});
+            return keepLoading;
+        };
+    }
+
     std::vector<std::pair<qint64, qint64>> progress; // bytes read of all
     std::vector<std::pair<qint64, qint64>> writing;  // frames written of all
     bool keepLoading = true;
-    QString names[ShownChannels];
 };
 
 } // namespace corvane::testing

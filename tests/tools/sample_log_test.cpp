@@ -1,7 +1,6 @@
 // The sample-log generator against the decoder: whatever it claims to have written, the
 // decoder must find, and the same options must give the same bytes.
 
-#include "fake_window_ops.h"
 #include "load_log.h"
 #include "sample_log.h"
 
@@ -39,9 +38,7 @@ TEST_P(SampleLog, DecoderFindsWhatTheGeneratorWrote) {
     EXPECT_GT(s.escapes, 0);
     EXPECT_GT(s.shortFrames, 0);
 
-    Module1 m;
-    testing::FakeWindowOps ops;
-    const LoadResult r = LoadLogFile(m, ops, TextForms(QLocale::c()), {.log = log.fileName()});
+    const LoadResult r = LoadLogFile(TextForms(QLocale::c()), {.log = log.fileName()});
     EXPECT_EQ(r.stats.stored, s.telemetryFrames);
     EXPECT_EQ(r.stats.ignored, s.otherFrames - s.garbageFrames);
     EXPECT_EQ(r.stats.dropped, s.garbageFrames + s.noiseRuns);

@@ -144,14 +144,15 @@ protected:
     }
 };
 
-TEST_F(Form1MarkTest, ShortFrameGreysRows54To77UntilAFullFrame) {
+// The rows tell the truth about the frame on screen: a short frame's test log carries channels
+// 0 to 54, so rows 55 to 77 are grey while it is shown, and a full frame shows every row black.
+TEST_F(Form1MarkTest, RowsTheFrameOnScreenDoesNotCarryAreGrey) {
     open(writeFile(QStringLiteral("short.kss"), TestLog(3, true)));
-    expectRowColours(0, 53, Black);
-    expectRowColours(54, 77, Grey);
-    showFrame(2); // a full frame on screen changes nothing: the marking follows the decoding
-    expectRowColours(54, 77, Grey);
-
-    open(writeFile(QStringLiteral("full.kss"), TestLog(2)));
+    expectRowColours(0, 77, Black); // frame 1 is full
+    showFrame(4);
+    expectRowColours(0, 54, Black);
+    expectRowColours(55, 77, Grey);
+    showFrame(2);
     expectRowColours(0, 77, Black);
 }
 

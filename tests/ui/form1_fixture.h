@@ -129,7 +129,7 @@ protected:
     FakeFileDialog dialog;
     FakeMessageBox messages;
     FakeListenDialog listenDialog;
-    int eventIntervalMs = DefaultEventIntervalMs;
+    int eventIntervalMs = DefaultProgressIntervalMs;
     std::function<std::optional<qint64>()> availableMemory; // none: the system's
     LinkTiming linkTiming{20, 80, 5000, 64 * 1024};         // a link to a TNC tries again soon
     std::unique_ptr<Form1> form_;

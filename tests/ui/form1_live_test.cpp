@@ -217,7 +217,7 @@ TEST_F(Form1LiveTest, NavigatorFollowsOnlyWhenItStoodOnTheLastFrame) {
     startServer();
     const QString log = writeFile(QStringLiteral("pass.kss"), TestLog(5));
     listen(log);
-    EXPECT_EQ(form().module().InputPath, log);
+    EXPECT_EQ(form().module().FramesLog, log);
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#5 / 5"));
     EXPECT_EQ(text(QStringLiteral("Text5")), QStringLiteral("2009 October 05, 08:19:30"));
 
@@ -288,7 +288,7 @@ TEST_F(Form1LiveTest, OpenWhileListeningStopsListeningFirst) {
     EXPECT_TRUE(srv().run({AwaitClose()})) << "the connection is closed";
     EXPECT_EQ(ReadFile(live), TestFrame(1) + Other() + TestFrame(2));
     EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("live.csv"))).count('\n'), 3);
-    EXPECT_EQ(form().module().InputPath, other);
+    EXPECT_EQ(form().module().FramesLog, other);
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 4"));
     EXPECT_TRUE(text(QStringLiteral("Text4")).startsWith(other));
 }
@@ -339,7 +339,7 @@ TEST_F(Form1LiveTest, ListeningAgainEndsTheRecordingOnlyForANewOne) {
     listen(second);
     EXPECT_TRUE(listening());
     EXPECT_EQ(ReadFile(first), TestFrame(1) + TestFrame(2));
-    EXPECT_EQ(form().module().InputPath, second);
+    EXPECT_EQ(form().module().FramesLog, second);
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#0 / 0")) << "a new log";
     ASSERT_TRUE(srv().run({AwaitClose(), AwaitClient(), Send(TestFrame(3))}));
     ASSERT_TRUE(framesArrive(1));

@@ -63,10 +63,10 @@ TEST_F(Form1LoadingTest, NothingCanActOnTheLogWhileItIsRead) {
         // A second File > Open, even one that gets past the menu, starts nothing.
         action(QStringLiteral("MenuFileOpen"))->trigger();
         form().openLogFile(dir.filePath(QStringLiteral("small.kss")));
-        EXPECT_EQ(form().module().InputPath, log);
     });
     open(log);
     ASSERT_TRUE(probed);
+    EXPECT_EQ(form().module().FramesLog, log);
     EXPECT_EQ(dialog.calls, 2);
     EXPECT_FALSE(form().isLoading());
     EXPECT_GT(form().module().FrameCount(), 10u);

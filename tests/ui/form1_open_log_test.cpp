@@ -26,7 +26,7 @@ TEST_F(Form1Test, OpenedLogShowsItsFirstFrameWithChannelZeroSelected) {
     EXPECT_EQ(dialog.filterList, QStringLiteral("Log Files (*.kss);;Text Files (*.txt);;All Files (*.*)"));
     EXPECT_EQ(dialog.initialFilter, QStringLiteral("Log Files (*.kss)"));
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(form().module().InputPath, log);
+    EXPECT_EQ(form().module().FramesLog, log);
     EXPECT_EQ(text(QStringLiteral("Text4")), log);
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("Text4"))->toolTip(),
               log + QStringLiteral("  (10 telemetry frames)"));
@@ -89,14 +89,15 @@ TEST_F(Form1Test, ChartShowsTheSelectedChannelOverEveryFrame) {
 }
 
 TEST_F(Form1Test, CancelledDialogClearsTheStatusLineAndKeepsTheDisplay) {
-    open(writeFile(QStringLiteral("pass.kss"), TestLog(10)));
+    const QString log = writeFile(QStringLiteral("pass.kss"), TestLog(10));
+    open(log);
     showFrame(3);
     std::array<CalibRow, 78> calibration = TestCalibration();
     calibration[0].name = QStringLiteral("Renamed");
     writeCalibration(calibration);
     open(QString());
     EXPECT_EQ(dialog.calls, 2);
-    EXPECT_EQ(form().module().InputPath, QString());
+    EXPECT_EQ(form().module().FramesLog, log) << "the frames on screen are still that log's";
     EXPECT_EQ(text(QStringLiteral("Text4")), QString());
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#3 / 10"));
     EXPECT_EQ(text(QStringLiteral("Text5")), QStringLiteral("2009 October 05, 08:17:30"));
