@@ -6,6 +6,9 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The settings both programs share: ~/.config/corvane-telemetry/corvane-telemetry.conf
+    QCoreApplication::setOrganizationName(QStringLiteral("corvane-telemetry"));
+    QCoreApplication::setApplicationName(QStringLiteral("corvane-telemetry"));
     using corvane::LocaleCategory;
     const QLocale numbers = corvane::LocaleFromEnvironment(LocaleCategory::Numbers);
     QLocale::setDefault(numbers); // the chart's numbers too

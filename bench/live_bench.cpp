@@ -11,6 +11,7 @@
 #include "bench_logs.h"
 #include "form1.h"
 #include "listen_dialog.h"
+#include "live_indicator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -158,7 +159,7 @@ void Window(const QByteArray& log, const QString& folder) {
     QEventLoop settle;
     QTimer::singleShot(500, &settle, &QEventLoop::quit);
     settle.exec();
-    auto* status = form.findChild<QLineEdit*>(QStringLiteral("Text4"));
+    auto* status = form.findChild<LiveIndicator*>(QStringLiteral("LiveStatus"));
     qint64 lastTick = NowMs(), longestStall = 0, doneAt = 0;
     QTimer ticker;
     ticker.setInterval(1);
@@ -171,7 +172,7 @@ void Window(const QByteArray& log, const QString& folder) {
         lastTick = now;
     });
     QEventLoop loop;
-    QObject::connect(status, &QLineEdit::textChanged, [&](const QString& text) {
+    QObject::connect(status, &LiveIndicator::textShown, [&](const QString& text) {
         if (!doneAt && text.contains(QStringLiteral("connection closed"))) {
             doneAt = NowMs();
             loop.quit();

@@ -15,6 +15,7 @@
 #include "chart_view.h"
 #include "form1.h"
 #include "history_chart.h"
+#include "status_line.h"
 
 #include <QApplication>
 #include <QChart>
@@ -91,14 +92,14 @@ void LoadResponsiveness(const QString& log) {
         const qint64 now = clock.elapsed();
         if (now - lastTick > 50 && qEnvironmentVariableIsSet("CORVANE_BENCH_VERBOSE"))
             std::printf("  stall of %lld ms ending at %lld ms, during \"%s\"\n", now - lastTick, now,
-                        qPrintable(form.findChild<QLineEdit*>(QStringLiteral("Text4"))->text()));
+                        qPrintable(form.findChild<StatusLine*>(QStringLiteral("Text4"))->text()));
         longestStall = std::max(longestStall, now - lastTick);
         lastTick = now;
     });
-    auto* status = form.findChild<QLineEdit*>(QStringLiteral("Text4"));
+    auto* status = form.findChild<StatusLine*>(QStringLiteral("Text4"));
     qint64 lastProgress = 0, longestProgressGap = 0;
     int updates = 0;
-    QObject::connect(status, &QLineEdit::textChanged, [&] {
+    QObject::connect(status, &StatusLine::textChanged, [&] {
         const qint64 now = clock.elapsed();
         if (updates++ > 0) longestProgressGap = std::max(longestProgressGap, now - lastProgress);
         lastProgress = now;
@@ -108,7 +109,9 @@ void LoadResponsiveness(const QString& log) {
         clock.restart();
         lastTick = 0;
         ticker.start();
-        form.openLogFile(log);
+        form.openLogFile(log); // read on the worker: the window goes on meanwhile
+    });
+    QObject::connect(&form, &Form1::loadFinished, [&] {
         const qint64 total = clock.elapsed();
         QTimer::singleShot(50, [&, total] {
             ticker.stop();
@@ -130,10 +133,11 @@ void LoadResponsiveness(const QString& log) {
 // The chart as the window has it, on a window of its own.
 struct ChartOnScreen {
     QWidget parent;
-    HistoryChart chart{&parent, QRect(0, 0, 777, 273)};
+    HistoryChart chart{&parent};
     MillionFrames frames;
 
     ChartOnScreen() {
+        chart.setGeometry(0, 0, 777, 273);
         parent.resize(800, 300);
         parent.show();
         chart.show(frames, 5);
@@ -185,7 +189,7 @@ void LogSequence(const QString& big) {
     std::size_t step = 0;
     QTimer ticker;
     ticker.setInterval(1);
-    auto* status = form.findChild<QLineEdit*>(QStringLiteral("Text4"));
+    auto* status = form.findChild<StatusLine*>(QStringLiteral("Text4"));
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
         if (now - lastTick > 50 && qEnvironmentVariableIsSet("CORVANE_BENCH_VERBOSE"))
@@ -194,8 +198,8 @@ void LogSequence(const QString& big) {
         stalls[step] = std::max(stalls[step], now - lastTick);
         lastTick = now;
     });
-    std::function<void()> next = [&] {
-        form.openLogFile(logs.at(qsizetype(step)));
+    std::function<void()> next = [&] { form.openLogFile(logs.at(qsizetype(step))); };
+    QObject::connect(&form, &Form1::loadFinished, [&] {
         // The stall of putting the log on screen ends at the next tick, still in this step.
         QTimer::singleShot(200, [&] {
             if (++step < std::size_t(logs.size())) {
@@ -213,7 +217,7 @@ void LogSequence(const QString& big) {
             std::printf("  longest over the sequence: %lld ms\n", longest);
             QCoreApplication::quit();
         });
-    };
+    });
     QTimer::singleShot(0, [&] {
         clock.start();
         lastTick = 0;

@@ -52,6 +52,17 @@ void StoreTriples(const std::uint8_t* buf, int count, FrameReadings& readings) {
 
 } // namespace
 
+bool HasAx25Addresses(const std::uint8_t* buf, int frameLen) {
+    if (frameLen <= SourcePos + AddressFieldBytes || (buf[0] & 0x0F) != 0) return false;
+    for (const int field : {DestinationPos, SourcePos})
+        for (int i = 0; i < 6; ++i) {
+            const std::uint8_t b = buf[field + i];
+            const char c = char(b >> 1);
+            if ((b & 1) != 0 || !((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ')) return false;
+        }
+    return true;
+}
+
 FrameVerdict DecodeFrame(const std::uint8_t* buf, int frameLen, FrameStore& store) {
     constexpr int AddressesEnd = SourcePos + AddressFieldBytes; // type byte and both addresses
     if (frameLen <= AddressesEnd) return FrameVerdict::Malformed;

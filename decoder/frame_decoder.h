@@ -16,6 +16,11 @@ constexpr int MinTelemetryFrameLen = 22;
 
 enum class FrameVerdict { Stored, Ignored, Malformed };
 
+// Whether a frame (type byte first) begins with what an AX.25 frame of a KISS data port begins
+// with: two address fields of upper-case letters, digits and blanks, each shifted left by one
+// bit. A file of another kind cut at its 0xC0 bytes rarely does.
+bool HasAx25Addresses(const std::uint8_t* buf, int frameLen);
+
 // Decodes one complete frame: buf[0] is the KISS type byte, buf[frameLen - 1] the closing FEND.
 // A telemetry frame (type byte not 9, "TLMI-1" from "PACB-1") is appended to store with its
 // time, its kind (short, full or another length) and its readings.

@@ -38,10 +38,12 @@ void FrameRoad::frame(const std::uint8_t* buf, int frameLen) {
     switch (DecodeFrame(buf, frameLen, store_)) {
     case FrameVerdict::Stored:
         ++stats_.stored;
+        ++stats_.ax25;
         if (observer_) observer_->frameStored(store_.count(), received);
         break;
     case FrameVerdict::Ignored:
         ++stats_.ignored;
+        if (HasAx25Addresses(buf, frameLen)) ++stats_.ax25;
         break;
     case FrameVerdict::Malformed:
         ++stats_.dropped;

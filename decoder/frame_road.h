@@ -17,6 +17,7 @@ struct LogStats {
     qint64 ignored = 0;    // other stations' and other kinds of frames
     qint64 dropped = 0;    // malformed: too long, too short, cut short by the end of the stream
     qint64 timestamps = 0; // KISS timestamp frames read
+    qint64 ax25 = 0;       // frames that carry AX.25 addresses, the telemetry frames among them
 };
 
 // A complete frame as the KISS reader cut it.

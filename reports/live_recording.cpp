@@ -51,7 +51,8 @@ LoadResult Refused(const QString& path, const QString& reason) {
 }
 
 LogStats Sum(const LogStats& a, const LogStats& b) {
-    return {a.stored + b.stored, a.ignored + b.ignored, a.dropped + b.dropped, a.timestamps + b.timestamps};
+    return {a.stored + b.stored, a.ignored + b.ignored, a.dropped + b.dropped, a.timestamps + b.timestamps,
+            a.ax25 + b.ax25};
 }
 
 } // namespace

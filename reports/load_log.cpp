@@ -130,6 +130,9 @@ LoadResult ReadThenWrite(ByteSource& source, const TextForms& forms, const LoadR
                           QStringLiteral("not enough memory for its %1 telemetry frames").arg(stored));
     }
     result.stats = road.stats();
+    if (request.refuseWithoutKissFrames && result.stats.ax25 == 0 && result.stats.timestamps == 0)
+        return CannotRead(request.log,
+                          QStringLiteral("it holds no KISS frame: it is not a log of received packets"));
     result.csvPath = CsvPathFor(request.log);
     const WriteResult written = WriteWithin(result.csvPath, [&] {
         return WriteCsv(result.csvPath, result.frames, request.channelNames, forms,

@@ -29,6 +29,10 @@ struct LoadRequest {
     std::function<std::optional<qint64>()> availableMemory;
     ProgressReport progress; // about every progressIntervalMs; false stops the load
     int progressIntervalMs = DefaultProgressIntervalMs;
+    // A file that holds no KISS frame at all (no AX.25 frame, no timestamp: an empty file, a
+    // picture) is refused as CannotRead before anything is written (the window); without, it
+    // gives a CSV of the header alone, as a log without telemetry does (the batch decoder).
+    bool refuseWithoutKissFrames = false;
 };
 
 struct LoadResult {

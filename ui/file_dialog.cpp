@@ -4,10 +4,20 @@
 
 namespace corvane {
 
-QString QtFileDialog::getOpenFileName(QWidget* parent, const QString& caption, const QString& filterList,
-                                      const QString& initialFilter) {
+QString QtFileDialog::getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                      const QString& filterList, const QString& initialFilter) {
     QString selected = initialFilter;
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filterList, &selected);
+    return QFileDialog::getOpenFileName(parent, caption, folder, filterList, &selected);
+}
+
+QStringList QtFileDialog::getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                                           const QString& filterList) {
+    return QFileDialog::getOpenFileNames(parent, caption, folder, filterList);
+}
+
+QString QtFileDialog::getSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                                      const QString& filterList) {
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filterList);
 }
 
 QString FirstFilter(const QString& filterList) {

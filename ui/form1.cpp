@@ -1,47 +1,62 @@
 #include "form1.h"
 
 #include "app_icon.h"
-#include "channel_rows.h"
+#include "chart_frame.h"
 #include "colours.h"
 #include "file_dialog.h"
-#include "fixed_boxes.h"
-#include "fonts.h"
-#include "frame_display.h"
+#include "frame_view.h"
 #include "history_chart.h"
 #include "info.h"
+#include "listen_dialog.h"
+#include "live_indicator.h"
 #include "live_view.h"
-#include "loading_state.h"
+#include "load_runner.h"
 #include "message_box.h"
 #include "navigator.h"
-#include "plain_frame.h"
-#include "text_fit.h"
+#include "status_line.h"
 #include "tlm_writer.h"
-#include "twips.h"
+#include "window_settings.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QChartView>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
-#include <QGroupBox>
-#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
-#include <QScrollBar>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace corvane {
 
 namespace {
 
-// The client area below the menu bar holds every control with an even margin around them:
-// the frames start at 120 twips, the status line ends at 11880 + 375.
-constexpr int ClientWidth = Px(120 + 11895 + 120);
-constexpr int ClientHeight = Px(11880 + 375 + 120);
-
 constexpr char LogFilters[] = "Log Files (*.kss);;Text Files (*.txt);;All Files (*.*)";
 constexpr char ReadErrorTitle[] = "Open Error";
 constexpr char WriteErrorTitle[] = "Write Error";
+constexpr char NoTelemetryTitle[] = "No Telemetry";
+
+// Around the frames: 8 pixels (120 twips) on the left and right; the "Telemetry" frame begins 8
+// pixels below the top, the chart frame 7 below it, the status bar's row 7 below that.
+constexpr int SideMargin = 8;
+constexpr int FrameGap = 7;
+constexpr QMargins StatusMargins(6, 4, 8, 6); // with the status bar's own 2, 3 and 2 pixels
+
+// The application's style, except that Alt pressed and released alone opens the menu bar, as on
+// every desktop.
+class MenuBarStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 // The status line after a load: the log first, then what it held.
 QString LoadSummary(const QString& path, const LoadResult& result) {
@@ -53,12 +68,19 @@ QString LoadSummary(const QString& path, const LoadResult& result) {
     return QStringLiteral("%1  (%2)").arg(path, held);
 }
 
+// The file a user can act on: the target of a link.
+QString FileToActOn(const QString& path) {
+    const QFileInfo info(path);
+    return info.isSymLink() ? info.symLinkTarget() : path;
+}
+
 } // namespace
 
 Form1::Form1(const Form1Setup& setup)
-    : programFolder_(setup.programFolder), eventIntervalMs_(setup.eventIntervalMs),
+    : programFolder_(setup.programFolder), progressIntervalMs_(setup.eventIntervalMs),
       availableMemory_(setup.availableMemory), CommonDialog1(setup.fileDialog), messageBox_(setup.messageBox),
-      forms_(setup.numberLocale, setup.dateLocale) {
+      listenDialog_(setup.listenDialog), forms_(setup.numberLocale, setup.dateLocale),
+      settings_(std::make_unique<WindowSettings>(setup.settingsFile)) {
     if (!CommonDialog1) {
         ownFileDialog_ = std::make_unique<QtFileDialog>();
         CommonDialog1 = ownFileDialog_.get();
@@ -67,218 +89,414 @@ Form1::Form1(const Form1Setup& setup)
         ownMessageBox_ = std::make_unique<QtCriticalMessageBox>();
         messageBox_ = ownMessageBox_.get();
     }
+    if (!listenDialog_) {
+        ownListenDialog_ = std::make_unique<QtListenDialog>();
+        listenDialog_ = ownListenDialog_.get();
+    }
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(" Corvane Telemetry Decoder"));
     setWindowIcon(ApplicationIcon());
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colours::Window);
     setPalette(palette);
 
+    runner_ = new LoadRunner(this);
+    live_ = std::make_unique<LiveView>(module_, forms_, setup.linkTiming, setup.noKissAfterMs);
     buildMenus();
-    auto* client = new QWidget(this);
-    client->setFixedSize(ClientWidth, ClientHeight);
-    auto* line1 = new QFrame(client);
-    line1->setObjectName(QStringLiteral("Line1"));
-    line1->setFrameShape(QFrame::HLine);
-    line1->setFrameShadow(QFrame::Sunken);
-    line1->setGeometry(0, 0, Px(13560), 2);
-    buildTelemetryFrame(client);
-    buildChartFrame(client);
-    buildStatusLine(client);
-    setCentralWidget(client);
-    fixSizeAndCentre();
+    setCentralWidget(buildClient());
+    buildStatusBar();
+    buildKeys();
+    wireParts();
+    placeOnScreen();
 
-    display_ = new FrameDisplay(module_, forms_,
-                                {rows_, Text5, Text2, HScroll1, Frame1, chart_.get(), MnuCheckLimits}, this);
-    connect(rows_, &ChannelRows::radioClicked, display_, &FrameDisplay::SelectChannel);
-    connect(MnuCheckLimits, &QAction::triggered, display_, &FrameDisplay::checkLimitsClicked);
-    connect(chart_.get(), &HistoryChart::frameChosen, HScroll1, &QScrollBar::setValue);
-    loading_ = new LoadingState(Text4, this);
-    connect(loading_, &LoadingState::loadingChanged, this, [this](bool loading) {
-        for (QAction* action : {MenuFileOpen, MenuFileListen, WriteTLMFile, MnuCheckLimits})
-            action->setEnabled(!loading);
-        display_->setInteractive(!loading);
-    });
-    live_ = std::make_unique<LiveView>(LiveView::Setup{module_, *this, forms_, display_, rows_, Text4,
-                                                       loading_, this, setup.listenDialog, programFolder_,
-                                                       setup.linkTiming, eventIntervalMs_});
-    connect(live_.get(), &LiveView::listeningChanged, MenuFileStopListening, &QAction::setEnabled);
-
-    LoadCalibration(module_, *this,
-                    CalibrationPath(programFolder_)); // the load action: before the window shows
+    LoadCalibration(module_, *this, calibrationPath()); // the load action: before the window shows
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    runner_->stopAndWait(); // a job may be using the recording
+}
 
 Info* Form1::infoBox() const {
     return info_;
 }
 
 bool Form1::isLoading() const {
-    return loading_->isLoading();
+    return runner_->isRunning();
+}
+
+bool Form1::isListening() const {
+    return live_->isListening();
 }
 
 void Form1::buildMenus() {
-    MnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    menuBar()->setStyle(new MenuBarStyle(QApplication::style()->name()));
+    menuBar()->style()->setParent(menuBar());
+    MnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     MnuFile->setObjectName(QStringLiteral("MnuFile"));
-    MenuFileOpen = MnuFile->addAction(QStringLiteral("Open"), this, &Form1::openLog);
+    MenuFileOpen = MnuFile->addAction(QStringLiteral("&Open..."), this, &Form1::openLog);
     MenuFileOpen->setObjectName(QStringLiteral("MenuFileOpen"));
-    MenuFileListen =
-        MnuFile->addAction(QStringLiteral("Listen to TNC..."), this, [this] { live_->listen(); });
+    MenuFileOpen->setShortcut(QKeySequence::Open);
+    MenuFileListen = MnuFile->addAction(QStringLiteral("&Listen to TNC..."), this, &Form1::listen);
     MenuFileListen->setObjectName(QStringLiteral("MenuFileListen"));
+    MenuFileListen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     MenuFileStopListening =
-        MnuFile->addAction(QStringLiteral("Stop Listening"), this, [this] { live_->stop(); });
+        MnuFile->addAction(QStringLiteral("&Stop Listening"), this, &Form1::stopListening);
     MenuFileStopListening->setObjectName(QStringLiteral("MenuFileStopListening"));
     MenuFileStopListening->setEnabled(false);
-    MenuFileExit = MnuFile->addAction(QStringLiteral("Exit"), this, &Form1::exitProgram);
+    MnuFile->addSeparator();
+    MenuFileExit = MnuFile->addAction(QStringLiteral("E&xit"), this, &Form1::exitProgram);
     MenuFileExit->setObjectName(QStringLiteral("MenuFileExit"));
+    MenuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    MnuSettings = menuBar()->addMenu(QStringLiteral("TLM File"));
+    MnuSettings = menuBar()->addMenu(QStringLiteral("&TLM File"));
     MnuSettings->setObjectName(QStringLiteral("MnuSettings"));
-    WriteTLMFile = MnuSettings->addAction(QStringLiteral("Write TLM File"), this, &Form1::writeTlmFile);
+    WriteTLMFile = MnuSettings->addAction(QStringLiteral("&Write TLM File"), this, &Form1::writeTlmFile);
     WriteTLMFile->setObjectName(QStringLiteral("WriteTLMFile"));
+    WriteTLMFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
 
-    MnuLimits = menuBar()->addMenu(QStringLiteral("Limits"));
+    MnuLimits = menuBar()->addMenu(QStringLiteral("&Limits"));
     MnuLimits->setObjectName(QStringLiteral("MnuLimits"));
-    MnuCheckLimits = MnuLimits->addAction(QStringLiteral("Check Limits"));
+    MnuCheckLimits = MnuLimits->addAction(QStringLiteral("&Check Limits"));
     MnuCheckLimits->setObjectName(QStringLiteral("MnuCheckLimits"));
     MnuCheckLimits->setCheckable(true);
 
     // The menu bar's own command, without a menu below it.
-    MnuInfo = menuBar()->addAction(QStringLiteral("Info"), this, &Form1::showInfo);
+    MnuInfo = menuBar()->addAction(QStringLiteral("&Info"), this, &Form1::showInfo);
     MnuInfo->setObjectName(QStringLiteral("MnuInfo"));
+    MnuInfo->setShortcut(QKeySequence(Qt::Key_F1));
+    MnuInfo->setShortcutContext(Qt::WindowShortcut);
 }
 
-void Form1::buildTelemetryFrame(QWidget* client) {
-    ROM = new QGroupBox(QStringLiteral("Telemetry"), client);
-    ROM->setObjectName(QStringLiteral("ROM"));
-    ROM->setGeometry(TwipRect(120, 120, 11895, 7095));
-    ROM->setFont(fonts::Caption(8.25));
-    KeepWindowColourInside(ROM);
-    // The rows sit on a transparent sheet over the whole frame, in the normal font.
-    auto* sheet = new QWidget(ROM);
-    sheet->setGeometry(ROM->rect());
-    sheet->setFont(fonts::Plain());
-    rows_ = new ChannelRows(sheet);
-    Text5 = MakeTimeBox(sheet, forms_);
+// The navigator's keys work wherever the focus is, but in a text field; F10 opens the menus.
+void Form1::buildKeys() {
+    for (const Qt::Key key :
+         {Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        // A text field takes these keys itself (ShortcutOverride): there they edit the text.
+        connect(shortcut, &QShortcut::activated, this, [this, key] { navigator_->scrollBar()->step(key); });
+    }
+    auto* menus = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menus, &QShortcut::activated, this, [this] {
+        menuBar()->setFocus(Qt::ShortcutFocusReason);
+        menuBar()->setActiveAction(MnuFile->menuAction());
+    });
 }
 
-void Form1::buildChartFrame(QWidget* client) {
-    Frame1 = new QGroupBox(client);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(TwipRect(120, 7320, 11895, 4455));
-    Frame1->setFont(fonts::Caption(9.75));
-    KeepWindowColourInside(Frame1);
-    chart_ = std::make_unique<HistoryChart>(Frame1, TwipRect(120, 240, 11655, 4095));
-    chart_->view()->setFont(fonts::Plain());
-    chart_->setTextForms(&forms_);
-    connect(chart_.get(), &HistoryChart::saveFailed, this,
-            [this](const QString& text) { showCritical(QLatin1String(WriteErrorTitle), text); });
+QWidget* Form1::buildClient() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("Client"));
+    Line1 = new QFrame(client);
+    Line1->setObjectName(QStringLiteral("Line1"));
+    Line1->setFrameShape(QFrame::HLine);
+    Line1->setFrameShadow(QFrame::Sunken);
+    Line1->setFixedHeight(2);
+    frameView_ = new FrameView(module_, forms_, client);
+    frameView_->setMaximumHeight(FrameView::DesignedSize.height());
+    chartFrame_ = new ChartFrame(client);
+    chartFrame_->chart()->setTextForms(&forms_);
+
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Line1);
+    auto* frames = new QVBoxLayout;
+    frames->setContentsMargins(SideMargin, SideMargin - Line1->height(), SideMargin, 0);
+    frames->setSpacing(FrameGap);
+    frames->addWidget(frameView_, 0);
+    frames->addWidget(chartFrame_, 1);
+    layout->addLayout(frames, 1);
+    return client;
 }
 
-void Form1::buildStatusLine(QWidget* client) {
-    Text4 = MakeStatusLine(client);
-    Text2 = MakeCounter(client);
-    HScroll1 = new Navigator(client); // arrows and track step by 1; keys move it too
-    HScroll1->setObjectName(QStringLiteral("HScroll1"));
-    HScroll1->setGeometry(TwipRect(10680, 11880, 1335, 375));
-    HScroll1->setRange(1, 1);
-    HScroll1->setValue(1);
-    HScroll1->setEnabled(false);
+void Form1::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(false);
+    bar->setContentsMargins(StatusMargins);
+    Text4 = new StatusLine(bar);
+    liveStatus_ = new LiveIndicator(bar);
+    navigator_ = new FrameNavigator(forms_.numberLocale(), bar);
+    bar->addWidget(Text4, 1);
+    bar->addPermanentWidget(liveStatus_);
+    bar->addPermanentWidget(navigator_);
+    liveStatus_->hide();
 }
 
-void Form1::fixSizeAndCentre() {
-    layout()->setSizeConstraint(QLayout::SetFixedSize); // menu bar plus client area, not resizable
-    layout()->activate();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+void Form1::wireParts() {
+    connect(frameView_, &FrameView::channelSelected, this,
+            [this](int channel) { chartFrame_->ShowChannelChart(module_, channel); });
+    connect(MnuCheckLimits, &QAction::toggled, frameView_, &FrameView::setCheckLimits);
+    connect(navigator_, &FrameNavigator::frameChanged, this, &Form1::showFrame);
+    HistoryChart* chart = chartFrame_->chart();
+    connect(chart, &HistoryChart::frameChosen, navigator_, &FrameNavigator::setFrame);
+    connect(chart, &HistoryChart::saveFailed, this,
+            [this](const QString& text) { critical(QLatin1String(WriteErrorTitle), text); });
+    connect(chart, &HistoryChart::notice, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 5000); });
+    connect(runner_, &LoadRunner::progress, this, &Form1::showProgress);
+    connect(runner_, &LoadRunner::runningChanged, this, [](bool running) {
+        if (running)
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+    connect(live_.get(), &LiveView::framesArrived, this, &Form1::framesArrived);
+    connect(live_.get(), &LiveView::chartDue, chart, &HistoryChart::framesAppended);
+    connect(live_.get(), &LiveView::stateChanged, this,
+            [this] { liveStatus_->showState(live_->state(), live_->isListening()); });
+    connect(live_.get(), &LiveView::listeningChanged, this, &Form1::listeningChanged);
+    connect(live_.get(), &LiveView::failed, this,
+            [this](const QString& text) { critical(QLatin1String(WriteErrorTitle), text); });
+    // Tab goes from the channels to the time box, the chart and the navigator.
+    QWidget::setTabOrder(frameView_->timeBox(), chart->view());
+    QWidget::setTabOrder(chart->view(), navigator_->scrollBar());
+}
+
+QSize Form1::openingSize(const QSize& available) const {
+    const QSize designed(DesignedClientSize.width(),
+                         DesignedClientSize.height() + menuBar()->sizeHint().height());
+    const QSize frame = frameGeometry().size() - geometry().size();
+    return designed.boundedTo(available - frame).expandedTo(minimumSizeHint());
+}
+
+// The designed size where the screen's free area takes it, centred; otherwise as large as the
+// area allows, at its top left. Once the window is on screen with its frame, again.
+void Form1::placeOnScreen() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    resize(openingSize(available.size()));
+    const QSize outer = frameGeometry().size();
+    QPoint at = available.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    at.setX(std::clamp(at.x(), available.left(),
+                       std::max(available.left(), available.right() + 1 - outer.width())));
+    at.setY(std::clamp(at.y(), available.top(),
+                       std::max(available.top(), available.bottom() + 1 - outer.height())));
+    move(at);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    QTimer::singleShot(0, this, [this] {
+        const QRect available = screen()->availableGeometry();
+        if (!available.contains(frameGeometry()) && !isMaximized()) placeOnScreen();
+    });
 }
 
 // File > Open: the dialog, then the log it names.
 void Form1::openLog() {
-    if (isLoading()) return;
-    live_->stop(); // the recording is complete before another log is chosen
     const QString filters = QLatin1String(LogFilters);
-    openLogFile(CommonDialog1->getOpenFileName(this, QStringLiteral("Open"), filters, FirstFilter(filters)));
+    openLogFile(CommonDialog1->getOpenFileName(this, QStringLiteral("Open"), settings_->lastFolder(), filters,
+                                               FirstFilter(filters)));
 }
 
+// A log chosen: the calibration is read again first; without one that loads, nothing is read.
+// A recording under way ends only now, once there is a log to show instead.
 void Form1::openLogFile(const QString& path) {
-    if (isLoading()) return;
+    if (path.isEmpty()) { // cancelled: the calibration is read again, a recording goes on
+        if (live_->isListening()) return;
+        LoadCalibration(module_, *this, calibrationPath());
+        setStatus(QString());
+        return;
+    }
+    if (!reloadCalibration()) return;
     live_->stop();
-    LoadCalibration(module_, *this, CalibrationPath(programFolder_)); // edits count from the next log on
-    Text4->setText(path);
-    Text4->setToolTip(QString());
-    if (!path.isEmpty()) DecodeLog(path);
+    DecodeLog(path);
 }
 
+bool Form1::reloadCalibration() {
+    const QString path = calibrationPath();
+    CalibTable table = module_.Calib;
+    if (const auto error = ReadCalibrationFile(path, table)) {
+        critical(
+            QLatin1String(CalibrationErrorTitle),
+            CalibrationErrorText(*error) +
+                QStringLiteral("\r\n\r\nNothing was read and no CSV file was written. Correct or restore "
+                               "%1, then try again.")
+                    .arg(FileToActOn(path)));
+        return false;
+    }
+    module_.Calib = table;
+    relabelRows(module_.Calib);
+    return true;
+}
+
+QString Form1::calibrationPath() const {
+    return CalibrationPath(programFolder_);
+}
+
+QStringList Form1::channelNames() const {
+    QStringList names;
+    for (int c = 0; c < ChannelGrid::Count; ++c)
+        names << frameView_->grid()->name(c);
+    return names;
+}
+
+// Reads and decodes the log on the worker and writes its CSV; the window shows the log it
+// showed until the new one is read whole.
 void Form1::DecodeLog(const QString& path) {
-    if (isLoading()) return;
     LoadRequest request{path, channelNames(), Calibrator(module_.Calib)};
     request.availableMemory = availableMemory_;
-    request.protectedFiles = {CalibrationInUse(CalibrationPath(programFolder_))};
-    request.progressIntervalMs = eventIntervalMs_;
-    request.progress = [this](const LoadProgress& progress) { return loading_->letEventsRun(progress); };
-    LoadResult result = loading_->run([&] {
-        rows_->clearValues();
-        return LoadLogFile(forms_, request);
-    });
-    showLoadResult(path, result);
+    request.protectedFiles = {CalibrationInUse(calibrationPath())};
+    request.progressIntervalMs = progressIntervalMs_;
+    request.refuseWithoutKissFrames = true;
+    setStatus(path);
+    runner_->start(
+        [request, forms = forms_](const ProgressReport& report) {
+            LoadRequest reported = request;
+            reported.progress = report;
+            return LoadLogFile(forms, reported);
+        },
+        [this, path](LoadResult& result) {
+            showLoadResult(path, result);
+            emit loadFinished();
+        });
 }
 
 void Form1::showLoadResult(const QString& path, LoadResult& result) {
     switch (result.status) {
-    case LoadResult::Stopped: // the program is ending
+    case LoadResult::Stopped:
         return;
-    case LoadResult::CannotRead: // the store still holds the log shown before
-        Text4->setToolTip(QStringLiteral("%1  (could not be read)").arg(path));
-        display_->showAgain();
-        showCritical(QLatin1String(ReadErrorTitle), result.error);
+    case LoadResult::CannotRead: // the log shown before stays
+        setStatus(path, QStringLiteral("%1  (could not be read)").arg(path));
+        critical(QLatin1String(ReadErrorTitle), result.error);
         return;
     case LoadResult::Done:
     case LoadResult::CannotWrite:
         module_.Frames = std::move(result.frames);
         module_.FramesLog = path;
-        display_->showNewLog();
-        Text4->setText(path); // the log alone; what it held, in the tooltip
-        Text4->setToolTip(LoadSummary(path, result));
-        if (result.status == LoadResult::CannotWrite)
-            showCritical(QLatin1String(WriteErrorTitle), result.error);
+        settings_->setLastLog(path);
+        showNewLog(false);
+        setStatus(path, LoadSummary(path, result)); // the log alone; what it held, in the tooltip
+        if (result.status == LoadResult::CannotWrite) critical(QLatin1String(WriteErrorTitle), result.error);
+        if (result.stats.stored == 0)
+            messageBox_->information(
+                this, QLatin1String(NoTelemetryTitle),
+                QStringLiteral("%1 holds no telemetry frame of the satellite (%2 other "
+                               "frames, %3 malformed). Its CSV file holds the header only.")
+                    .arg(path)
+                    .arg(result.stats.ignored)
+                    .arg(result.stats.dropped));
         return;
     }
 }
 
-QStringList Form1::channelNames() const {
-    QStringList names;
-    for (int c = 0; c < ChannelRows::Count; ++c)
-        names << rows_->name(c);
-    return names;
+// The store holds a new log: the navigator spans it and stands at its first frame (or its last,
+// for a log that grows while it is shown), channel 0 is selected and charted, the frame shown.
+void Form1::showNewLog(bool atLastFrame) {
+    const int count = int(std::min<std::size_t>(module_.FrameCount(), 9999999));
+    const int frame = count == 0 ? 0 : atLastFrame ? count : 1;
+    navigator_->reset(count, frame);
+    frameView_->showNoFrame();
+    HistoryChart* chart = chartFrame_->chart();
+    chart->startNewLog();
+    chart->setSource(module_.FramesLog, settings_->lastFolder());
+    frameView_->grid()->checkRadio(0);
+    frameView_->SelectChannel(0);
+    if (count > 0) showFrame(frame);
+}
+
+void Form1::showFrame(int frame) {
+    frameView_->ShowFrame(frame);
+    chartFrame_->chart()->setMarker(frame);
+}
+
+void Form1::framesArrived() {
+    navigator_->extend(int(std::min<std::size_t>(module_.FrameCount(), 9999999)));
+}
+
+void Form1::showProgress(const LoadProgress& progress) {
+    const QString doing =
+        progress.phase == LoadProgress::Reading ? QStringLiteral("Reading %1") : QStringLiteral("Writing %1");
+    const qint64 percent = progress.total > 0 ? progress.done * 100 / progress.total : 100;
+    Text4->setText(QStringLiteral("%1\u2026 %2 %").arg(doing.arg(progress.path)).arg(percent));
+}
+
+// File > Listen to TNC...: where, and into which log; a recording under way goes on while the
+// dialog is open, and after a cancel.
+void Form1::listen() {
+    const ListenChoice suggested{settings_->listenAddress(),
+                                 NewRecordingPath(settings_->lastFolder(), QDateTime::currentDateTimeUtc())};
+    if (const auto choice = listenDialog_->ask(this, suggested)) {
+        settings_->setListenAddress(choice->tnc);
+        listenTo(*choice);
+    }
+}
+
+void Form1::listenTo(const ListenChoice& choice) {
+    if (!reloadCalibration()) return;
+    live_->stop();
+    setStatus(choice.log);
+    RecordingRequest request{choice.log, channelNames(), Calibrator(module_.Calib)};
+    request.progressIntervalMs = progressIntervalMs_;
+    runner_->start(live_->opening(request), [this, choice](LoadResult& result) {
+        recordingOpened(choice, result);
+        emit loadFinished();
+    });
+}
+
+void Form1::recordingOpened(const ListenChoice& choice, LoadResult& result) {
+    if (result.status == LoadResult::Stopped) return;
+    if (result.status == LoadResult::CannotRead) {
+        setStatus(choice.log, QStringLiteral("%1  (could not be read)").arg(choice.log));
+        critical(QLatin1String(ReadErrorTitle), result.error);
+        return;
+    }
+    module_.Frames = std::move(result.frames); // the log's frames, read whole
+    module_.FramesLog = choice.log;
+    settings_->setLastLog(choice.log);
+    if (result.status == LoadResult::CannotWrite) {
+        showNewLog(false);
+        setStatus(choice.log, QStringLiteral("%1  (cannot record into it)").arg(choice.log));
+        critical(QLatin1String(WriteErrorTitle), result.error);
+        return;
+    }
+    live_->begin(choice.tnc);
+    showNewLog(true);
+    setStatus(choice.log, LoadSummary(choice.log, result));
+}
+
+void Form1::stopListening() {
+    live_->stop();
+}
+
+// After a recording: the status line names its log, and its tooltip says what it holds.
+void Form1::listeningChanged(bool listening) {
+    MenuFileStopListening->setEnabled(listening);
+    liveStatus_->showState(live_->state(), listening);
+    if (listening) return;
+    const LiveRecording& recording = live_->recording();
+    const LogStats total = recording.total();
+    const QString detail =
+        recording.error().isEmpty()
+            ? QStringLiteral("%1  (%2 telemetry frames, %3 of them received from %4; recording stopped)")
+                  .arg(recording.logPath())
+                  .arg(total.stored)
+                  .arg(live_->state().frames)
+                  .arg(live_->state().address.text())
+            : QStringLiteral("%1  (recording stopped: %2)").arg(recording.logPath(), recording.error());
+    setStatus(recording.logPath(), detail);
 }
 
 // TLM File > Write TLM File: the report of the frame on screen, copied from the window, beside
 // the log whose frames are shown.
 void Form1::writeTlmFile() {
-    if (isLoading()) return;
-    if (module_.FramesLog.isEmpty()) {
-        Text4->setText(QStringLiteral("no input file"));
+    if (module_.FramesLog.isEmpty() || frameView_->shownFrame() == 0) {
+        setStatus(QStringLiteral("no input file"));
         return;
     }
-    TlmContent content;
-    content.time = Text5->text();
-    for (int i = 0; i < ReportChannels; ++i) {
-        const auto k = std::size_t(i);
-        content.names[k] = rows_->name(i);
-        content.values[k] = rows_->valueText(i);
-        content.units[k] = rows_->unit(i);
-    }
-    Text4->setText(TlmStatus(WriteTlmFile(module_.FramesLog, content)));
+    const WriteResult written = WriteTlmFile(module_.FramesLog, frameView_->reportContent());
+    setStatus(TlmStatus(written));
+    if (!written.ok) critical(QLatin1String(WriteErrorTitle), written.error);
 }
 
 void Form1::showInfo() {
     if (!info_) {
         info_ = new Info(this); // a window of its own; gone with the main window
         info_->setAttribute(Qt::WA_DeleteOnClose);
+        info_->adjustSize();
         info_->move(geometry().center() - info_->rect().center());
     }
     info_->show();
@@ -288,28 +506,37 @@ void Form1::showInfo() {
 
 void Form1::exitProgram() {
     live_->stop(); // everything received is written
-    loading_->stop();
+    runner_->stopAndWait();
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
     live_->stop();
-    loading_->stop();
+    runner_->stopAndWait();
     event->accept();
     // Closing the main window ends the program: no other window stays open without it.
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window != this && window->isVisible()) window->close();
 }
 
-// WindowOps: what the decoding core asks of the window.
+void Form1::setStatus(const QString& text, const QString& detail) {
+    Text4->setText(text);
+    Text4->setDetail(detail);
+}
 
-void Form1::showCritical(const QString& title, const QString& text) {
+void Form1::critical(const QString& title, const QString& text) {
     messageBox_->critical(this, title, text);
 }
 
+// WindowOps: what the decoding core asks of the window.
+
+void Form1::showCritical(const QString& title, const QString& text) {
+    critical(title, text);
+}
+
 void Form1::relabelRows(const CalibTable& calib) {
-    rows_->relabel(calib);
+    frameView_->grid()->relabel(calib);
 }
 
 } // namespace corvane

@@ -14,44 +14,55 @@
 #include <optional>
 
 class QAction;
-class QGroupBox;
-class QLineEdit;
+class QFrame;
 class QMenu;
-class QScrollBar;
 
 namespace corvane {
 
-class ChannelRows;
+class ChartFrame;
 class CriticalMessageBox;
 class FileDialog;
-class FrameDisplay;
+class FrameNavigator;
+class FrameView;
 class HistoryChart;
 class Info;
 class ListenDialog;
+struct ListenChoice;
+class LiveIndicator;
 class LiveView;
-class LoadingState;
+class LoadRunner;
+class StatusLine;
+class WindowSettings;
 
 // What the main window takes from outside.
 struct Form1Setup {
     QString programFolder;                                  // the folder that holds the calibration file
-    FileDialog* fileDialog = nullptr;                       // not owned; none: the toolkit's dialog
+    FileDialog* fileDialog = nullptr;                       // not owned; none: the toolkit's dialogs
     CriticalMessageBox* messageBox = nullptr;               // not owned; none: the toolkit's message box
-    int eventIntervalMs = DefaultProgressIntervalMs;        // how often a load lets window events run
+    int eventIntervalMs = DefaultProgressIntervalMs;        // how often a load reports its progress
     std::function<std::optional<qint64>()> availableMemory; // none: the system's figure
     QLocale numberLocale;                                   // values; the default locale unless given
     QLocale dateLocale;                                     // satellite and CSV times
     ListenDialog* listenDialog = nullptr;                   // not owned; none: the toolkit's dialog
     LinkTiming linkTiming = {};                             // how long a link to a TNC waits to try again
+    QString settingsFile;                                   // empty: the user's settings of the program
+    int noKissAfterMs = 30000; // bytes from a TNC without a KISS frame for this long: a wrong port
 };
 
-// The main window: menus, the 78 channel rows, the satellite time, the status line, the frame
-// counter and navigator, and the history chart. It builds the controls, wires the menus to
-// the parts that do the work (the frame display, the loading state, the live view of a TNC)
-// and is the core's WindowOps.
+// The main window: menus, the frame on screen (the 78 channel rows and the satellite time), the
+// chart of the selected channel, and the status bar with the status line, the word on listening,
+// the frame counter and the navigator. It composes those parts, wires them together by signals,
+// runs loads on a worker (LoadRunner) and is the core's WindowOps. It opens at its designed size
+// where the screen takes it, otherwise at the largest the screen's free area allows; it can be
+// resized and maximised: room beyond the designed size goes to the chart, and below it the
+// channel rows scroll.
 class Form1 final : public QMainWindow, private WindowOps {
     Q_OBJECT
 
 public:
+    // The designed size of the area below the menu bar (8 + 793 + 8 by 825 pixels).
+    static constexpr QSize DesignedClientSize{809, 825};
+
     // Builds the window and runs its load action (the calibration file is read), so that a
     // calibration error is reported before the window is first shown.
     explicit Form1(const Form1Setup& setup);
@@ -60,33 +71,59 @@ public:
 
     const Module1& module() const { return module_; }
     Info* infoBox() const; // the about box while it is open
+    // A load (or the opening of a recording) is under way on the worker.
     bool isLoading() const;
+    bool isListening() const;
 
     // File > Open with the dialog's answer (empty: cancelled): the calibration is read again
-    // and, for a path, the log is decoded and shown.
+    // and, for a path, the log is read on the worker, its CSV written and the log shown.
     void openLogFile(const QString& path);
-    // Reads and decodes the log, writes its CSV and shows frame 1 with channel 0 selected.
-    void DecodeLog(const QString& path);
+    // File > Listen to TNC... with the dialog's answer.
+    void listenTo(const ListenChoice& choice);
+
+    // The size the window opens at on a screen whose free area is available (outer size, frame
+    // included): the designed size where it fits, otherwise as much of it as fits.
+    QSize openingSize(const QSize& available) const;
+
+signals:
+    // A load started by the window has ended, however it ended.
+    void loadFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    // Layout
+    // Building
     void buildMenus();
-    void buildTelemetryFrame(QWidget* client);
-    void buildChartFrame(QWidget* client);
-    void buildStatusLine(QWidget* client);
-    void fixSizeAndCentre();
+    void buildKeys();
+    QWidget* buildClient();
+    void buildStatusBar();
+    void wireParts();
+    void placeOnScreen();
 
     // Menu actions
     void openLog();
+    void listen();
+    void stopListening();
     void writeTlmFile();
     void showInfo();
     void exitProgram();
 
+    // The log on screen
+    bool reloadCalibration();
+    void DecodeLog(const QString& path);
     void showLoadResult(const QString& path, LoadResult& result);
+    void recordingOpened(const ListenChoice& choice, LoadResult& result);
+    void showNewLog(bool atLastFrame);
+    void showFrame(int frame);
+    void framesArrived();
+    void listeningChanged(bool listening);
+    void showProgress(const LoadProgress& progress);
     QStringList channelNames() const;
+    QString calibrationPath() const;
+    void setStatus(const QString& text, const QString& detail = QString());
+    void critical(const QString& title, const QString& text);
 
     // WindowOps
     void showCritical(const QString& title, const QString& text) override;
@@ -94,14 +131,18 @@ private:
 
     Module1 module_;
     const QString programFolder_;
-    const int eventIntervalMs_;
+    const int progressIntervalMs_;
     const std::function<std::optional<qint64>()> availableMemory_;
     std::unique_ptr<FileDialog> ownFileDialog_;
     std::unique_ptr<CriticalMessageBox> ownMessageBox_;
+    std::unique_ptr<ListenDialog> ownListenDialog_;
     FileDialog* CommonDialog1 = nullptr;
     CriticalMessageBox* messageBox_ = nullptr;
+    ListenDialog* listenDialog_ = nullptr;
     const TextForms forms_; // values and times in the user's number and date locales
-    QPointer<Info> info_;   // the about box while it is open
+    std::unique_ptr<WindowSettings> settings_;
+    QPointer<Info> info_; // the about box while it is open
+    bool placed_ = false; // fitted to the screen once it was shown with its frame
 
     QMenu* MnuFile = nullptr;
     QAction* MenuFileOpen = nullptr;
@@ -114,18 +155,15 @@ private:
     QAction* MnuCheckLimits = nullptr;
     QAction* MnuInfo = nullptr;
 
-    QGroupBox* ROM = nullptr;
-    ChannelRows* rows_ = nullptr; // Option1(i), Label1(i), Text1(i), Label2(i)
-    QLineEdit* Text5 = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    std::unique_ptr<HistoryChart> chart_; // MSChart1
-    QLineEdit* Text4 = nullptr;
-    QLineEdit* Text2 = nullptr;
-    QScrollBar* HScroll1 = nullptr;
+    QFrame* Line1 = nullptr;
+    FrameView* frameView_ = nullptr;   // ROM: the channel rows and Text5
+    ChartFrame* chartFrame_ = nullptr; // Frame1 with MSChart1
+    StatusLine* Text4 = nullptr;
+    LiveIndicator* liveStatus_ = nullptr;
+    FrameNavigator* navigator_ = nullptr; // Text2 and HScroll1
 
-    FrameDisplay* display_ = nullptr;
-    LoadingState* loading_ = nullptr;
-    std::unique_ptr<LiveView> live_; // listening to a TNC; goes first, while all it uses is there
+    LoadRunner* runner_ = nullptr;
+    std::unique_ptr<LiveView> live_; // goes first, while all it uses is there
 };
 
 } // namespace corvane

@@ -2,24 +2,27 @@
 
 #include "app_icon.h"
 #include "colours.h"
+#include "corvane_identity.h"
 #include "fonts.h"
 #include "module1.h"
 #include "plain_frame.h"
-#include "twips.h"
 
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QSvgRenderer>
+#include <QVBoxLayout>
 
 namespace corvane {
 
 namespace {
 
-constexpr char Credit[] = "For the Corvane ground stations";
-constexpr char CallSign[] = "N0CALL";
-constexpr char Homepage[] = "www.example.org";
-constexpr char EMail[] = "n0call@example.org";
+constexpr QSize PictureSize(154, 190); // 2310 x 2850 twips
+constexpr int Margin = 8;
+constexpr int RowGap = 7;
 
 QPixmap Picture(QSize size, qreal ratio) {
     QPixmap pixmap(size * ratio);
@@ -33,7 +36,7 @@ QPixmap Picture(QSize size, qreal ratio) {
 
 } // namespace
 
-Info::Info(QWidget* parent) : QWidget(parent, Qt::Window) {
+Info::Info(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Info"));
     setWindowTitle(QStringLiteral("Info"));
     setWindowIcon(ApplicationIcon());
@@ -42,45 +45,61 @@ Info::Info(QWidget* parent) : QWidget(parent, Qt::Window) {
     p.setColor(QPalette::Window, colours::Window);
     setPalette(p);
     setFont(fonts::AboutText());
-    resize(Px(6135), Px(3060));
 
-    label("Label1", QStringLiteral("Corvane Telemetry Decoder"), 120, 120, 4695, 375)
-        ->setFont(fonts::Title());
-    label("Label3", QLatin1String(Credit), 120, 600, 3015, 255);
-    label("Label8", QLatin1String(CallSign), 120, 960, 735, 255)->setFont(fonts::AboutText(true));
-
+    label("Label1", QStringLiteral("Corvane Telemetry Decoder"))->setFont(fonts::Title());
+    label("Label3", QLatin1String(identity::Credit));
+    label("Label8", QLatin1String(identity::CallSign))->setFont(fonts::AboutText(true));
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame1"));
-    frame->setGeometry(TwipRect(120, 1320, 3375, 615));
     KeepWindowColourInside(frame);
-    label("Label2", VersionLine(), 120, 240, 3135, 255, frame)->setAlignment(Qt::AlignCenter);
-
-    label("Label6", QStringLiteral("Homepage:"), 120, 2160, 855, 255);
-    label("Label7", QStringLiteral("e-mail:"), 120, 2400, 615, 255);
-    for (QLabel* link : {label("Label4", QLatin1String(Homepage), 1080, 2160, 1815, 255),
-                         label("Label5", QLatin1String(EMail), 1080, 2400, 1815, 255)}) {
+    auto* version = new QLabel(VersionLine(), frame);
+    version->setObjectName(QStringLiteral("Label2"));
+    version->setAlignment(Qt::AlignCenter);
+    (new QVBoxLayout(frame))->addWidget(version);
+    QLabel* homepage = label("Label4", QLatin1String(identity::Homepage));
+    QLabel* email = label("Label5", QLatin1String(identity::EMail));
+    for (QLabel* link : {homepage, email}) {
         QFont underlined = link->font();
         underlined.setUnderline(true);
         link->setFont(underlined);
         QPalette lp = link->palette();
         lp.setColor(QPalette::WindowText, QColor(0, 0, 255));
         link->setPalette(lp);
+        link->setTextInteractionFlags(Qt::TextSelectableByMouse); // plain text that can be copied
     }
-
-    QLabel* image = label("Image1", QString(), 3720, 120, 2310, 2850);
+    QLabel* image = label("Image1", QString());
     image->setFrameShape(QFrame::Box);
+    image->setFixedSize(PictureSize);
     image->setPixmap(Picture(image->contentsRect().size(), devicePixelRatioF()));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    buttons->setObjectName(QStringLiteral("Buttons"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(Margin, Margin, Margin, Margin);
+    grid->setHorizontalSpacing(RowGap);
+    grid->setVerticalSpacing(RowGap);
+    grid->addWidget(findChild<QLabel*>(QStringLiteral("Label1")), 0, 0, 1, 2);
+    grid->addWidget(findChild<QLabel*>(QStringLiteral("Label3")), 1, 0, 1, 2);
+    grid->addWidget(findChild<QLabel*>(QStringLiteral("Label8")), 2, 0, 1, 2);
+    grid->addWidget(frame, 3, 0, 1, 2);
+    grid->addWidget(label("Label6", QStringLiteral("Homepage:")), 4, 0);
+    grid->addWidget(homepage, 4, 1);
+    grid->addWidget(label("Label7", QStringLiteral("e-mail:")), 5, 0);
+    grid->addWidget(email, 5, 1);
+    grid->setRowStretch(6, 1);
+    grid->addWidget(image, 0, 2, 7, 1, Qt::AlignTop);
+    grid->addWidget(buttons, 7, 0, 1, 3);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
 }
 
 QString Info::VersionLine() {
     return QStringLiteral("Version %1    (%2)").arg(QLatin1String(AppVersion), QLatin1String(AppVersionDate));
 }
 
-QLabel* Info::label(const char* name, const QString& text, int x, int y, int width, int height,
-                    QWidget* parent) {
-    auto* l = new QLabel(text, parent ? parent : this);
+QLabel* Info::label(const char* name, const QString& text) {
+    auto* l = new QLabel(text, this);
     l->setObjectName(QLatin1String(name));
-    l->setGeometry(TwipRect(x, y, width, height));
     return l;
 }
 

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 class QLabel;
-class QGroupBox;
 
 namespace corvane {
 
 // The about box: title, credit and call sign, version line, homepage and e-mail (plain text),
-// and a picture. It does not block the main window.
-class Info : public QWidget {
+// a picture, and an OK button; Escape closes it too. It does not block the main window.
+class Info final : public QDialog {
     Q_OBJECT
+
 public:
     explicit Info(QWidget* parent = nullptr);
 
@@ -18,8 +18,7 @@ public:
     static QString VersionLine();
 
 private:
-    QLabel* label(const char* name, const QString& text, int x, int y, int width, int height,
-                  QWidget* parent = nullptr);
+    QLabel* label(const char* name, const QString& text);
 };
 
 } // namespace corvane

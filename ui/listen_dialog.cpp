@@ -1,5 +1,7 @@
 #include "listen_dialog.h"
 
+#include "colours.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -9,15 +11,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
+#include <QRegularExpression>
 
 namespace corvane {
 
-QString NewRecordingPath(const QString& lastLog, const QDateTime& utc) {
-    const QString folder = lastLog.isEmpty() ? QDir::homePath() : QFileInfo(lastLog).absolutePath();
+QString NewRecordingPath(const QString& folder, const QDateTime& utc) {
     const QString name =
         QStringLiteral("corvane-%1.kss").arg(utc.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    return QDir(folder).filePath(name);
+    return QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(name);
 }
 
 namespace {
@@ -30,51 +31,85 @@ QString TypedHost(const QString& text) {
     return host;
 }
 
+// A port in plain digits from 1 to 65535; nothing otherwise.
+std::optional<quint16> TypedPort(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (!digits.match(text.trimmed()).hasMatch()) return std::nullopt;
+    const uint port = text.trimmed().toUInt();
+    if (port < 1 || port > 65535) return std::nullopt;
+    return quint16(port);
+}
+
 } // namespace
 
 ListenDialogBox::ListenDialogBox(const ListenChoice& suggested, QWidget* parent)
-    : QDialog(parent), HostEdit(new QLineEdit(suggested.tnc.host, this)), PortBox(new QSpinBox(this)),
+    : QDialog(parent), HostEdit(new QLineEdit(suggested.tnc.host, this)),
+      PortEdit(new QLineEdit(QString::number(suggested.tnc.port), this)),
       LogEdit(new QLineEdit(suggested.log, this)),
-      BrowseButton(new QPushButton(QStringLiteral("Browse..."), this)),
+      BrowseButton(new QPushButton(QStringLiteral("&Browse..."), this)), Problem(new QLabel(this)),
       Buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
     setObjectName(QStringLiteral("ListenDialog"));
     setWindowTitle(QStringLiteral("Listen to TNC"));
     HostEdit->setObjectName(QStringLiteral("HostEdit"));
-    PortBox->setObjectName(QStringLiteral("PortBox"));
-    PortBox->setRange(1, 65535);
-    PortBox->setValue(suggested.tnc.port);
+    PortEdit->setObjectName(QStringLiteral("PortEdit"));
+    PortEdit->setMaxLength(5);
     LogEdit->setObjectName(QStringLiteral("LogEdit"));
     LogEdit->setMinimumWidth(360);
     BrowseButton->setObjectName(QStringLiteral("BrowseButton"));
+    Problem->setObjectName(QStringLiteral("Problem"));
+    Problem->setWordWrap(true);
+    QPalette warning = Problem->palette();
+    warning.setColor(QPalette::WindowText, colours::ChartLimit);
+    Problem->setPalette(warning);
     Buttons->setObjectName(QStringLiteral("Buttons"));
-    Buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Listen"));
+    Buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Listen"));
 
     auto* logRow = new QHBoxLayout;
     logRow->addWidget(LogEdit);
     logRow->addWidget(BrowseButton);
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("TNC host:"), HostEdit);
-    form->addRow(QStringLiteral("KISS TCP port:"), PortBox);
-    form->addRow(QStringLiteral("Record into:"), logRow);
+    auto* hostLabel = new QLabel(QStringLiteral("TNC &host:"), this);
+    hostLabel->setBuddy(HostEdit);
+    auto* portLabel = new QLabel(QStringLiteral("KISS TCP &port:"), this);
+    portLabel->setBuddy(PortEdit);
+    auto* logLabel = new QLabel(QStringLiteral("&Record into:"), this);
+    logLabel->setBuddy(LogEdit);
+    form->addRow(hostLabel, HostEdit);
+    form->addRow(portLabel, PortEdit);
+    form->addRow(logLabel, logRow);
     auto* hint =
         new QLabel(QStringLiteral("A log that exists is continued; the CSV is written beside it."), this);
     hint->setEnabled(false);
     form->addRow(QString(), hint);
+    form->addRow(QString(), Problem);
     form->addRow(Buttons);
 
     connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(BrowseButton, &QPushButton::clicked, this, &ListenDialogBox::browse);
-    connect(HostEdit, &QLineEdit::textChanged, this, &ListenDialogBox::check);
-    connect(LogEdit, &QLineEdit::textChanged, this, &ListenDialogBox::check);
+    for (QLineEdit* edit : {HostEdit, PortEdit, LogEdit})
+        connect(edit, &QLineEdit::textChanged, this, &ListenDialogBox::check);
     check();
 }
 
-std::optional<ListenChoice> ListenDialogBox::choice() const {
-    const QString host = TypedHost(HostEdit->text());
+QString ListenDialogBox::problem() const {
+    if (!IsTncHost(TypedHost(HostEdit->text())))
+        return QStringLiteral("Give the TNC's host: a name or an address, without blanks (e.g. 127.0.0.1).");
+    if (!TypedPort(PortEdit->text()))
+        return QStringLiteral("The port is a number from 1 to 65535 (usually 8001).");
     const QString log = LogEdit->text().trimmed();
-    if (!IsTncHost(host) || log.isEmpty()) return std::nullopt;
-    return ListenChoice{{host, quint16(PortBox->value())}, log};
+    if (log.isEmpty()) return QStringLiteral("Give the log to record into.");
+    const QFileInfo folder(QFileInfo(log).absolutePath());
+    if (!folder.isDir()) return QStringLiteral("The folder %1 does not exist.").arg(folder.filePath());
+    if (!folder.isWritable() && !QFileInfo(log).isWritable())
+        return QStringLiteral("The folder %1 takes no new files.").arg(folder.filePath());
+    return {};
+}
+
+std::optional<ListenChoice> ListenDialogBox::choice() const {
+    if (!problem().isEmpty()) return std::nullopt;
+    return ListenChoice{{TypedHost(HostEdit->text()), *TypedPort(PortEdit->text())},
+                        LogEdit->text().trimmed()};
 }
 
 // The log is appended to, so choosing one that exists asks for no confirmation.
@@ -86,7 +121,10 @@ void ListenDialogBox::browse() {
 }
 
 void ListenDialogBox::check() {
-    Buttons->button(QDialogButtonBox::Ok)->setEnabled(choice().has_value());
+    const QString why = problem();
+    Problem->setText(why);
+    Problem->setVisible(!why.isEmpty());
+    Buttons->button(QDialogButtonBox::Ok)->setEnabled(why.isEmpty());
 }
 
 std::optional<ListenChoice> QtListenDialog::ask(QWidget* parent, const ListenChoice& suggested) {

@@ -9,9 +9,9 @@
 #include <optional>
 
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 
 namespace corvane {
 
@@ -21,9 +21,9 @@ struct ListenChoice {
     QString log; // the KISS log to record into; continued when it exists
 };
 
-// A new log named by the UTC date and time ("corvane-20261213-101500.kss") in the folder of the
-// last log, or in the home folder when there was none.
-QString NewRecordingPath(const QString& lastLog, const QDateTime& utc);
+// A new log named by the UTC date and time ("corvane-20261213-101500.kss") in folder, or in the
+// home folder when none is given.
+QString NewRecordingPath(const QString& folder, const QDateTime& utc);
 
 // The dialog of File > Listen to TNC..., behind an interface so that tests can answer it.
 class ListenDialog {
@@ -35,24 +35,29 @@ public:
 };
 
 // The dialog itself: the TNC's host and KISS TCP port and the log to record into, each in a
-// control named for tests (HostEdit, PortBox, LogEdit, BrowseButton, Buttons).
+// control named for tests (HostEdit, PortEdit, LogEdit, BrowseButton, Buttons), checked as the
+// user types: a host name or address without blanks, a port from 1 to 65535 in plain digits, a
+// log in a folder that exists and takes new files. What is wrong shows in the line Problem.
 class ListenDialogBox final : public QDialog {
     Q_OBJECT
 
 public:
     explicit ListenDialogBox(const ListenChoice& suggested, QWidget* parent = nullptr);
 
-    // What the controls hold; nothing while the host or the log is not given properly.
+    // What the controls hold; nothing while any of it is not given properly.
     std::optional<ListenChoice> choice() const;
+    // Why there is no choice; empty when there is one.
+    QString problem() const;
 
 private:
     void browse();
     void check();
 
     QLineEdit* HostEdit;
-    QSpinBox* PortBox;
+    QLineEdit* PortEdit;
     QLineEdit* LogEdit;
     QPushButton* BrowseButton;
+    QLabel* Problem;
     QDialogButtonBox* Buttons;
 };
 

@@ -1,32 +1,36 @@
 #pragma once
 
-#include "listen_dialog.h"
 #include "live_recording.h"
+#include "load_runner.h"
 #include "module1.h"
 #include "stream_sink.h"
 #include "text_forms.h"
 #include "throttle.h"
 #include "tnc_link.h"
-#include "window_ops.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 
-#include <memory>
-
-class QLineEdit;
-class QWidget;
+#include <optional>
 
 namespace corvane {
 
-class ChannelRows;
-class FrameDisplay;
-class LoadingState;
+// How listening goes, as the status bar shows it.
+struct LiveState {
+    LinkStatus link;
+    TncAddress address;
+    bool everConnected = false;    // a connection was made in this session
+    bool noKiss = false;           // bytes arrive, but for a while none of them made a KISS frame
+    qint64 frames = 0;             // telemetry frames received in this session
+    std::optional<QDateTime> last; // when the last of them arrived (UTC)
+    QDateTime retryAt;             // while waiting: when the next attempt begins (UTC)
+};
 
-// The window while it listens to a TNC: the link, the recording into the log and its CSV, and
-// what the window shows of the frames as they arrive. The counter and the navigator follow
-// every new frame (the frame on screen too, when the navigator stood on the last one), at most
-// every DisplayIntervalMs; the chart is redrawn at most every ChartIntervalMs; the status line
-// shows the state of the link. Nothing here ever waits for the network.
+// The window's part of listening to a TNC: the link, and the recording of what arrives into the
+// log, its CSV and the frames on screen. It says by signals what the window should show, the
+// new frames at most every DisplayIntervalMs and the chart at most every ChartIntervalMs, and it
+// never waits for the network.
 class LiveView final : public QObject, private StreamSink {
     Q_OBJECT
 
@@ -34,40 +38,31 @@ public:
     static constexpr int DisplayIntervalMs = 40;
     static constexpr int ChartIntervalMs = 100;
 
-    // What it works with; the window owns all of it and outlives the view.
-    struct Setup {
-        Module1& module;
-        WindowOps& ops; // the window: messages
-        const TextForms& forms;
-        FrameDisplay* display = nullptr;
-        ChannelRows* rows = nullptr;
-        QLineEdit* Text4 = nullptr; // status line
-        LoadingState* loading = nullptr;
-        QWidget* window = nullptr;      // parent of the dialog and the message boxes
-        ListenDialog* dialog = nullptr; // not owned; none: the toolkit's dialog
-        QString programFolder;          // the folder that holds the calibration file
-        LinkTiming timing = {};         // how long the link waits before it tries again
-        int eventIntervalMs = DefaultProgressIntervalMs;
-    };
-
-    explicit LiveView(const Setup& setup, QObject* parent = nullptr);
+    // Frames go into m.Frames; noKissAfterMs: bytes without a KISS frame for that long make the
+    // port suspect.
+    LiveView(Module1& m, const TextForms& forms, const LinkTiming& timing, int noKissAfterMs = 30000,
+             QObject* parent = nullptr);
     ~LiveView() override;
 
     bool isListening() const { return listening_; }
+    const LiveState& state() const { return state_; }
+    const LiveRecording& recording() const { return recording_; }
 
-    // File > Listen to TNC...: asks where to listen and what to record into, then listens (a
-    // recording under way ends first).
-    void listen();
-    // Reads the calibration again, reads the frames the log holds (the store then holds them)
-    // and writes its CSV, shows the last frame and starts listening.
-    // False when the log cannot be recorded into; a message box says why.
-    bool start(const ListenChoice& choice);
-    // File > Stop Listening: takes in what was received, ends the recording (the log and the
-    // CSV are complete) and shows every frame received.
+    // The opening of a recording as a job for the load runner: the log is read (its frames
+    // come back in the result) and its CSV written. Nothing else may touch the view meanwhile.
+    LoadRunner::Job opening(const RecordingRequest& request);
+    // After an opening that was Done, with its frames in m.Frames: listens to address.
+    void begin(const TncAddress& address);
+    // Takes in what was received and ends the recording: the log and the CSV are complete.
     void stop();
 
 signals:
+    void framesArrived(); // the store grew: the counter, the navigator, the frame on screen
+    void chartDue();      // the chart may take the new frames
+    void stateChanged();
     void listeningChanged(bool listening);
+    // A write failed: listening has stopped; message names the file, the reason and the remedy.
+    void failed(const QString& message);
 
 private:
     // StreamSink: the link's bytes pass through to the recording.
@@ -77,17 +72,18 @@ private:
 
     void linkChanged(const LinkStatus& status);
     void recordingFailed();
-    void showNewFrames();
-    ListenChoice suggestion() const;
-    QStringList channelNames() const;
+    static qint64 FramesCut(const LogStats& stats);
 
-    Setup setup_;
-    std::unique_ptr<ListenDialog> ownDialog_;
+    Module1& module_;
+    const int noKissAfterMs_;
     LiveRecording recording_; // the link's sink (through this view): built before the link
     TncLink link_;
     Throttle display_;
     Throttle chart_;
     bool listening_ = false;
+    LiveState state_;
+    qint64 storedBefore_ = 0;  // telemetry frames the log held when listening began
+    QElapsedTimer sinceFrame_; // since a KISS frame was last cut, while bytes arrive
 };
 
 } // namespace corvane

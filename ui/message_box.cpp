@@ -4,10 +4,22 @@
 
 namespace corvane {
 
-void QtCriticalMessageBox::critical(QWidget* parent, const QString& title, const QString& text) {
+namespace {
+
+QString Shown(const QString& text) {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // a label breaks lines at LF alone
-    QMessageBox::critical(parent, title, shown, QMessageBox::Ok);
+    return shown;
+}
+
+} // namespace
+
+void QtCriticalMessageBox::critical(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::critical(parent, title, Shown(text), QMessageBox::Ok);
+}
+
+void QtCriticalMessageBox::information(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::information(parent, title, Shown(text), QMessageBox::Ok);
 }
 
 } // namespace corvane

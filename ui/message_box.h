@@ -6,19 +6,22 @@ class QWidget;
 
 namespace corvane {
 
-// The modal message box with a critical icon and an OK button, behind an interface so that
-// tests can record what would have been shown.
+// The modal message boxes, behind an interface so that tests can record what would have been
+// shown.
 class CriticalMessageBox {
 public:
     virtual ~CriticalMessageBox() = default;
-    // Returns when the user has dismissed the box.
+    // A critical icon and an OK button; returns when the user has dismissed the box.
     virtual void critical(QWidget* parent, const QString& title, const QString& text) = 0;
+    // The same with an information icon: something the user should know, not a failure.
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
 // The toolkit's own message box.
 class QtCriticalMessageBox final : public CriticalMessageBox {
 public:
     void critical(QWidget* parent, const QString& title, const QString& text) override;
+    void information(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 } // namespace corvane

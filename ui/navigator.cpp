@@ -1,15 +1,34 @@
 #include "navigator.h"
 
+#include "focus_mark.h"
+#include "fonts.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSignalBlocker>
 
 #include <algorithm>
+#include <climits>
 
 namespace corvane {
 
+namespace {
+
+constexpr QSize ScrollBarSize(89, 25); // 1335 x 375 twips
+constexpr int CounterHeight = 19;      // 285 twips
+constexpr int Gap = 7;                 // between the counter and the scroll bar
+
+} // namespace
+
 Navigator::Navigator(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
+    setObjectName(QStringLiteral("HScroll1"));
     setSingleStep(1);
     setPageStep(1); // a click on the track steps one frame, as the arrows do
     setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(ScrollBarSize);
 }
 
 int Navigator::tenth() const {
@@ -18,11 +37,11 @@ int Navigator::tenth() const {
 }
 
 // A scroll bar's own keys run backwards for reading (Right scrolls the text left), so the
-// navigator takes its keys itself: Right always shows a later frame on a left-to-right screen.
-void Navigator::keyPressEvent(QKeyEvent* event) {
+// navigator has keys of its own: Right always shows a later frame on a left-to-right screen.
+bool Navigator::step(int key) {
     const int forward = isRightToLeft() ? -1 : 1;
     qint64 target = value();
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Right:
         target += forward;
         break;
@@ -42,11 +61,100 @@ void Navigator::keyPressEvent(QKeyEvent* event) {
         target = maximum();
         break;
     default:
-        event->ignore();
-        return;
+        return false;
     }
-    setValue(int(std::clamp<qint64>(target, minimum(), maximum())));
-    event->accept();
+    if (isEnabled()) setValue(int(std::clamp<qint64>(target, minimum(), maximum())));
+    return true;
+}
+
+void Navigator::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier && step(event->key()))
+        event->accept();
+    else
+        QScrollBar::keyPressEvent(event);
+}
+
+void Navigator::paintEvent(QPaintEvent* event) {
+    QScrollBar::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    PaintFocusMark(painter, rect(), palette());
+}
+
+FrameNavigator::FrameNavigator(const QLocale& locale, QWidget* parent)
+    : QWidget(parent), locale_(locale), Text2(new QLineEdit(this)), HScroll1(new Navigator(this)) {
+    setObjectName(QStringLiteral("FrameNavigator"));
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2->setReadOnly(true);
+    Text2->setFrame(false);
+    Text2->setFocusPolicy(Qt::NoFocus);
+    Text2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Text2->setFont(fonts::StatusLine());
+    QPalette palette = Text2->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    palette.setColor(QPalette::Text,
+                     QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText));
+    Text2->setPalette(palette);
+    // Wide enough for the largest log the window takes, written the locale's way.
+    const QString widest = counterText(9999999, 9999999);
+    Text2->setFixedSize(Text2->fontMetrics().horizontalAdvance(widest) + 12, CounterHeight);
+    HScroll1->setRange(1, 1);
+    HScroll1->setValue(1);
+    HScroll1->setEnabled(false);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Gap);
+    row->addStretch(1);
+    row->addWidget(Text2);
+    row->addWidget(HScroll1);
+    connect(HScroll1, &QScrollBar::valueChanged, this, [this](int value) {
+        showCounter();
+        if (value > 0) emit frameChanged(value);
+    });
+}
+
+QString FrameNavigator::counterText(int frame, int count) const {
+    return QStringLiteral("#%1 / %2").arg(locale_.toString(frame), locale_.toString(count));
+}
+
+int FrameNavigator::frame() const {
+    return count_ == 0 ? 0 : HScroll1->value();
+}
+
+void FrameNavigator::showCounter() {
+    Text2->setText(counterText(count_ == 0 ? 0 : HScroll1->value(), count_));
+}
+
+void FrameNavigator::reset(int count, int frame) {
+    count_ = std::max(count, 0);
+    {
+        const QSignalBlocker quiet(HScroll1);
+        HScroll1->setRange(count_ > 0 ? 1 : 0, count_);
+        HScroll1->setValue(count_ > 0 ? std::clamp(frame, 1, count_) : 0);
+    }
+    HScroll1->setEnabled(count_ > 0);
+    showCounter();
+}
+
+void FrameNavigator::extend(int count) {
+    const bool onLast = count_ == 0 || HScroll1->value() == HScroll1->maximum();
+    count_ = std::max(count, count_);
+    {
+        const QSignalBlocker quiet(HScroll1);
+        HScroll1->setRange(count_ > 0 ? 1 : 0, count_);
+        if (onLast) HScroll1->setValue(count_);
+    }
+    HScroll1->setEnabled(count_ > 0);
+    showCounter();
+    if (onLast && count_ > 0) emit frameChanged(count_);
+}
+
+void FrameNavigator::setFrame(int frame) {
+    if (count_ > 0) HScroll1->setValue(std::clamp(frame, 1, count_));
+}
+
+void FrameNavigator::setInteractive(bool interactive) {
+    HScroll1->setEnabled(interactive && count_ > 0);
 }
 
 } // namespace corvane

@@ -53,7 +53,8 @@ TEST_F(Form1Test, TheBoxesShowTheirWidestTextsWhole) {
     const auto* time = find<QLineEdit>(QStringLiteral("Text5"));
     for (const QString& month : fonts::MonthTexts(TextForms(QLocale())))
         EXPECT_TRUE(FitsWhole(time, month)) << month.toStdString();
-    EXPECT_TRUE(FitsWhole(find<QLineEdit>(QStringLiteral("Text2")), fonts::WidestCounter()));
+    EXPECT_TRUE(
+        FitsWhole(find<QLineEdit>(QStringLiteral("Text2")), QStringLiteral("#9,999,999 / 9,999,999")));
     // The framed groups are the window's colour inside.
     const QImage image = form().grab().toImage();
     for (const char* name : {"ROM", "Frame1"}) {

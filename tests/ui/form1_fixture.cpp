@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
 
 namespace corvane::testing {
 
@@ -58,8 +59,12 @@ Form1& Form1Test::form() {
         Form1Setup setup{dir.path(), &dialog, &messages, eventIntervalMs, availableMemory};
         setup.listenDialog = &listenDialog;
         setup.linkTiming = linkTiming;
+        setup.settingsFile = dir.filePath(QStringLiteral("settings.ini"));
+        setup.noKissAfterMs = noKissAfterMs;
         form_ = std::make_unique<Form1>(setup);
         form_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        QTest::qWait(10); // the layout settles
     }
     return *form_;
 }
@@ -75,6 +80,12 @@ QString Form1Test::writeFile(const QString& name, const QByteArray& bytes) {
 void Form1Test::open(const QString& path) {
     dialog.answer = path;
     action(QStringLiteral("MenuFileOpen"))->trigger();
+    waitForLoad();
+}
+
+void Form1Test::waitForLoad() {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form().isLoading(); }, 60000)) << "the load never ended";
+    QCoreApplication::sendPostedEvents();
 }
 
 QColor Form1Test::background(int channel) {

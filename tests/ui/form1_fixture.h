@@ -31,17 +31,36 @@ namespace corvane::testing {
 
 class FakeFileDialog : public FileDialog {
 public:
-    QString getOpenFileName(QWidget*, const QString& caption, const QString& filterList,
-                            const QString& initialFilter) override {
+    QString getOpenFileName(QWidget*, const QString& caption, const QString& folder,
+                            const QString& filterList, const QString& initialFilter) override {
         ++calls;
         this->caption = caption;
+        this->folder = folder;
         this->filterList = filterList;
         this->initialFilter = initialFilter;
         return answer;
     }
-    QString answer; // the file the user picks; empty: the user cancels
+    QStringList getOpenFileNames(QWidget*, const QString& caption, const QString& folder,
+                                 const QString& filterList) override {
+        ++calls;
+        this->caption = caption;
+        this->folder = folder;
+        this->filterList = filterList;
+        return answers;
+    }
+    QString getSaveFileName(QWidget*, const QString& caption, const QString& suggested,
+                            const QString& filterList) override {
+        ++calls;
+        this->caption = caption;
+        this->suggested = suggested;
+        this->filterList = filterList;
+        return saveAnswer;
+    }
+    QString answer;      // the file the user picks; empty: the user cancels
+    QStringList answers; // the files picked at once
+    QString saveAnswer;  // the file to save into
     int calls = 0;
-    QString caption, filterList, initialFilter;
+    QString caption, folder, filterList, initialFilter, suggested;
 };
 
 class FakeListenDialog : public ListenDialog {
@@ -62,9 +81,13 @@ public:
         QString title;
         QString text;
         bool windowVisible; // whether the main window was on screen already
+        bool critical = true;
     };
     void critical(QWidget* parent, const QString& title, const QString& text) override {
-        shown.push_back({title, text, parent != nullptr && parent->isVisible()});
+        shown.push_back({title, text, parent != nullptr && parent->isVisible(), true});
+    }
+    void information(QWidget* parent, const QString& title, const QString& text) override {
+        shown.push_back({title, text, parent != nullptr && parent->isVisible(), false});
     }
     std::vector<Shown> shown;
 };
@@ -112,12 +135,15 @@ protected:
     Form1& form();
     void writeCalibration(const std::array<CalibRow, 78>& rows = TestCalibration());
     QString writeFile(const QString& name, const QByteArray& bytes);
-    // File > Open, with the dialog answering path (empty: cancel).
+    // File > Open, with the dialog answering path (empty: cancel), and waits for the load.
     void open(const QString& path);
+    // Waits until no load runs and what it left is shown.
+    void waitForLoad();
 
     template <class T> T* find(const QString& name) { return Find<T>(&form(), name); }
     QAction* action(const QString& name) { return find<QAction>(name); }
-    QString text(const QString& name) { return find<QLineEdit>(name)->text(); }
+    // The text a box or a line shows (its whole text, for the status line).
+    QString text(const QString& name) { return find<QWidget>(name)->property("text").toString(); }
     QString value(int channel) { return text(QStringLiteral("Text1_%1").arg(channel)); }
     QColor background(int channel);
     QColor textColour(const QString& name);
@@ -132,6 +158,7 @@ protected:
     int eventIntervalMs = DefaultProgressIntervalMs;
     std::function<std::optional<qint64>()> availableMemory; // none: the system's
     LinkTiming linkTiming{20, 80, 5000, 64 * 1024};         // a link to a TNC tries again soon
+    int noKissAfterMs = 30000;
     std::unique_ptr<Form1> form_;
 };
 

@@ -3,74 +3,96 @@
 #include "form1_fixture.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStatusBar>
 
 namespace corvane::testing {
 namespace {
 
 const QColor Black(0, 0, 0);
 
-TEST_F(Form1Test, WindowIsFixedCaptionedAndIconed) {
+// The window can be resized and maximised; at its designed size every part is in its place.
+TEST_F(Form1Test, WindowIsResizableCaptionedAndIconed) {
     Form1& w = form();
     EXPECT_EQ(w.windowTitle(), QStringLiteral(" Corvane Telemetry Decoder"));
-    EXPECT_EQ(w.minimumSize(), w.maximumSize());
-    EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_NE(w.minimumSize(), w.maximumSize());
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(w.windowIcon().isNull());
     EXPECT_EQ(w.palette().color(QPalette::Window), QColor(224, 224, 224));
-    // Every control lies inside the client area.
-    const QWidget* client = w.centralWidget();
-    for (const char* name : {"ROM", "Frame1", "Text4", "Text2", "HScroll1"})
-        EXPECT_TRUE(client->rect().contains(find<QWidget>(QLatin1String(name))->geometry())) << name;
+    w.resize(Form1::DesignedClientSize.width(), Form1::DesignedClientSize.height() + w.menuBar()->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.centralWidget()->height() + w.statusBar()->height(), Form1::DesignedClientSize.height());
+    const auto place = [&](const char* name) {
+        const QWidget* widget = find<QWidget>(QLatin1String(name));
+        return QRect(widget->mapTo(&w, QPoint(0, 0)) - QPoint(0, w.menuBar()->height()), widget->size());
+    };
+    // The designed places below the menu bar, in pixels (twips / 15).
+    EXPECT_EQ(place("ROM"), QRect(8, 8, 793, 473));
+    EXPECT_EQ(place("Frame1"), QRect(8, 488, 793, 297));
+    EXPECT_EQ(place("Text5"), QRect(8 + 528, 8 + 424, 249, 27));
+    EXPECT_EQ(place("HScroll1"), QRect(712, 792, 89, 25));
+    EXPECT_EQ(place("Text2").right(), 712 - 7 - 1) << "the counter ends 7 pixels before the navigator";
+    EXPECT_EQ(place("Text4").left(), 8);
+    EXPECT_LT(place("Text4").right(), place("Text2").left());
+    // Larger: the chart takes the room, the rest keeps its size.
+    w.resize(w.width() + 300, w.height() + 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(place("ROM").height(), 473);
+    EXPECT_EQ(place("Frame1").size(), QSize(793 + 300, 297 + 200));
+    EXPECT_EQ(place("Text5").topLeft(), QPoint(8 + 528, 8 + 424));
+    EXPECT_EQ(place("HScroll1").size(), QSize(89, 25));
 }
 
 struct MenuItem {
     const char* name;
     const char* caption;
     const char* container; // the menu that holds the item, or the menu bar
+    QKeySequence shortcut;
 };
 
 class Form1MenuTest : public Form1Test, public ::testing::WithParamInterface<MenuItem> {};
 
-TEST_P(Form1MenuTest, ItemHasItsCaptionPlaceAndNoShortcut) {
+TEST_P(Form1MenuTest, ItemHasItsCaptionMnemonicPlaceAndShortcut) {
     QAction* item = action(QLatin1String(GetParam().name));
     EXPECT_EQ(item->text(), QLatin1String(GetParam().caption));
-    EXPECT_TRUE(item->shortcut().isEmpty());
+    EXPECT_EQ(item->shortcut(), GetParam().shortcut);
     const QString container = QLatin1String(GetParam().container);
     const QWidget* holder =
         container == u"bar" ? static_cast<QWidget*>(form().menuBar()) : find<QMenu>(container);
     EXPECT_TRUE(holder->actions().contains(item));
 }
 
-INSTANTIATE_TEST_SUITE_P(Menus, Form1MenuTest,
-                         ::testing::Values(MenuItem{"MenuFileOpen", "Open", "MnuFile"},
-                                           MenuItem{"MenuFileListen", "Listen to TNC...", "MnuFile"},
-                                           MenuItem{"MenuFileStopListening", "Stop Listening", "MnuFile"},
-                                           MenuItem{"MenuFileExit", "Exit", "MnuFile"},
-                                           MenuItem{"WriteTLMFile", "Write TLM File", "MnuSettings"},
-                                           MenuItem{"MnuCheckLimits", "Check Limits", "MnuLimits"},
-                                           MenuItem{"MnuInfo", "Info", "bar"}),
-                         [](const ::testing::TestParamInfo<MenuItem>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Menus, Form1MenuTest,
+    ::testing::Values(
+        MenuItem{"MenuFileOpen", "&Open...", "MnuFile", QKeySequence(QStringLiteral("Ctrl+O"))},
+        MenuItem{"MenuFileListen", "&Listen to TNC...", "MnuFile", QKeySequence(QStringLiteral("Ctrl+L"))},
+        MenuItem{"MenuFileStopListening", "&Stop Listening", "MnuFile", QKeySequence()},
+        MenuItem{"MenuFileExit", "E&xit", "MnuFile", QKeySequence(QStringLiteral("Ctrl+Q"))},
+        MenuItem{"WriteTLMFile", "&Write TLM File", "MnuSettings", QKeySequence(QStringLiteral("Ctrl+T"))},
+        MenuItem{"MnuCheckLimits", "&Check Limits", "MnuLimits", QKeySequence()},
+        MenuItem{"MnuInfo", "&Info", "bar", QKeySequence(QStringLiteral("F1"))}),
+    [](const ::testing::TestParamInfo<MenuItem>& info) { return std::string(info.param.name); });
 
 TEST_F(Form1Test, FileMenuListensBetweenOpenAndExit) {
     QStringList items;
     for (const QAction* item : find<QMenu>(QStringLiteral("MnuFile"))->actions())
-        items << item->objectName();
+        if (!item->isSeparator()) items << item->objectName();
     EXPECT_EQ(items,
               (QStringList{"MenuFileOpen", "MenuFileListen", "MenuFileStopListening", "MenuFileExit"}));
     EXPECT_FALSE(action(QStringLiteral("MenuFileStopListening"))->isEnabled()) << "nothing to stop yet";
 }
 
 TEST_F(Form1Test, MenusCarryTheirTitles) {
-    EXPECT_EQ(find<QMenu>(QStringLiteral("MnuFile"))->title(), QStringLiteral("File"));
-    EXPECT_EQ(find<QMenu>(QStringLiteral("MnuSettings"))->title(), QStringLiteral("TLM File"));
-    EXPECT_EQ(find<QMenu>(QStringLiteral("MnuLimits"))->title(), QStringLiteral("Limits"));
+    EXPECT_EQ(find<QMenu>(QStringLiteral("MnuFile"))->title(), QStringLiteral("&File"));
+    EXPECT_EQ(find<QMenu>(QStringLiteral("MnuSettings"))->title(), QStringLiteral("&TLM File"));
+    EXPECT_EQ(find<QMenu>(QStringLiteral("MnuLimits"))->title(), QStringLiteral("&Limits"));
     EXPECT_TRUE(action(QStringLiteral("MnuCheckLimits"))->isCheckable());
 }
 

@@ -4,6 +4,7 @@
 
 #include "form1_fixture.h"
 #include "kiss_tcp_server.h"
+#include "live_indicator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ protected:
         server_ = std::make_unique<KissTcpServer>(QHostAddress(address));
         server_->setPace(1);
         ASSERT_TRUE(server_->listen()) << server_->error().toStdString();
-        QObject::connect(find<QLineEdit>(QStringLiteral("Text4")), &QLineEdit::textChanged,
+        QObject::connect(find<LiveIndicator>(QStringLiteral("LiveStatus")), &LiveIndicator::textShown,
                          [this](const QString& text) { statuses << text; });
     }
     KissTcpServer& srv() { return *server_; }
@@ -42,6 +43,7 @@ protected:
     void listen(const QString& log) {
         listenDialog.answer = ListenChoice{{srv().address().toString(), srv().port()}, log};
         action(QStringLiteral("MenuFileListen"))->trigger();
+        waitForLoad();
     }
     bool framesArrive(std::size_t count) {
         return QTest::qWaitFor([&] { return form().module().FrameCount() == count && counter() == count; },
@@ -54,7 +56,8 @@ protected:
     }
     bool listening() { return action(QStringLiteral("MenuFileStopListening"))->isEnabled(); }
     QScrollBar* navigator() { return find<QScrollBar>(QStringLiteral("HScroll1")); }
-    // The status texts seen so far hold these, in this order (%1: the server's HOST:PORT).
+    // The texts of the word on listening seen so far begin with these, in this order (%1: the
+    // server's HOST:PORT).
     ::testing::AssertionResult statusesSeen(const QStringList& expected) {
         QStringList wanted;
         for (const QString& e : expected)
@@ -62,7 +65,7 @@ protected:
         const auto seen = [&] {
             qsizetype next = 0;
             for (const QString& s : statuses)
-                if (next < wanted.size() && s == wanted[next]) ++next;
+                if (next < wanted.size() && s.startsWith(wanted[next])) ++next;
             return next == wanted.size();
         };
         if (QTest::qWaitFor(seen, WaitMs)) return ::testing::AssertionSuccess();
@@ -100,7 +103,7 @@ TEST_P(Form1LiveStream, WindowFollowsTheFramesAndTheLink) {
     ASSERT_TRUE(listening());
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#0 / 0"));
     if (c.refusedFirst) {
-        ASSERT_TRUE(statusesSeen({"listening to %1: connection refused, retrying in 80 ms"}));
+        ASSERT_TRUE(statusesSeen({"%1: connection refused"}));
         ASSERT_TRUE(srv().run({Restart()})) << srv().error().toStdString();
     }
     std::size_t frames = 0;
@@ -126,8 +129,8 @@ TEST_P(Form1LiveStream, WindowFollowsTheFramesAndTheLink) {
     EXPECT_TRUE(srv().run({AwaitClose()})) << "stopping closes the connection";
 }
 
-const QString Connecting = QStringLiteral("listening to %1: connecting");
-const QString Connected = QStringLiteral("listening to %1: connected");
+const QString Connecting = QStringLiteral("connecting to %1");
+const QString Connected = QStringLiteral("connected to %1 \u00b7 ");
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, Form1LiveStream,
@@ -162,26 +165,26 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "2009 October 05, 08:16:30",
                    {Connecting, Connected}},
-        WindowCase{
-            "CloseMidFrameThenReconnect",
-            QHostAddress::LocalHost,
-            false,
-            [] {
-                return std::vector<Phase>{{{AwaitClient(), Send(TestFrame(1) + TestFrame(2).left(100))}, 1},
-                                          {{Close(), AwaitClient(), Send(TestFrame(2))}, 2}};
-            },
-            "2009 October 05, 08:16:30",
-            {Connecting, Connected, "listening to %1: connection closed, retrying in 20 ms", Connected}},
-        WindowCase{
-            "ResetMidFrameThenReconnect",
-            QHostAddress::LocalHost,
-            false,
-            [] {
-                return std::vector<Phase>{{{AwaitClient(), Send(TestFrame(1) + TestFrame(2).left(100))}, 1},
-                                          {{Reset(), AwaitClient(), Send(TestFrame(2))}, 2}};
-            },
-            "2009 October 05, 08:16:30",
-            {Connecting, Connected, "listening to %1: connection closed, retrying in 20 ms", Connected}},
+        WindowCase{"CloseMidFrameThenReconnect",
+                   QHostAddress::LocalHost,
+                   false,
+                   [] {
+                       return std::vector<Phase>{
+                           {{AwaitClient(), Send(TestFrame(1) + TestFrame(2).left(100))}, 1},
+                           {{Close(), AwaitClient(), Send(TestFrame(2))}, 2}};
+                   },
+                   "2009 October 05, 08:16:30",
+                   {Connecting, Connected, "%1: connection closed \u00b7 trying again in ", Connected}},
+        WindowCase{"ResetMidFrameThenReconnect",
+                   QHostAddress::LocalHost,
+                   false,
+                   [] {
+                       return std::vector<Phase>{
+                           {{AwaitClient(), Send(TestFrame(1) + TestFrame(2).left(100))}, 1},
+                           {{Reset(), AwaitClient(), Send(TestFrame(2))}, 2}};
+                   },
+                   "2009 October 05, 08:16:30",
+                   {Connecting, Connected, "%1: connection closed \u00b7 trying again in ", Connected}},
         WindowCase{"RefusedThenRestarted",
                    QHostAddress::LocalHost,
                    true,
@@ -189,9 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::vector<Phase>{{{AwaitClient(), Send(TestFrame(1))}, 1}};
                    },
                    "2009 October 05, 08:15:30",
-                   {Connecting, "listening to %1: connection refused, retrying in 20 ms",
-                    "listening to %1: connection refused, retrying in 40 ms",
-                    "listening to %1: connection refused, retrying in 80 ms", Connected}},
+                   {Connecting, "%1: connection refused \u00b7 trying again in ", Connected}},
         WindowCase{"Garbage",
                    QHostAddress::LocalHost,
                    false,
@@ -313,9 +314,11 @@ TEST_F(Form1LiveTest, StopListeningSaysWhatWasRecorded) {
     ASSERT_TRUE(srv().run({AwaitClient(), Send(TestFrame(1))}));
     ASSERT_TRUE(framesArrive(1));
     action(QStringLiteral("MenuFileStopListening"))->trigger();
-    EXPECT_EQ(
-        text(QStringLiteral("Text4")),
-        QStringLiteral("%1  (1 telemetry frames; stopped listening to %2)").arg(live, srv().hostPort()));
+    EXPECT_EQ(text(QStringLiteral("Text4")), live);
+    EXPECT_EQ(find<QWidget>(QStringLiteral("Text4"))->toolTip(),
+              QStringLiteral("%1  (1 telemetry frames, 1 of them received from %2; recording stopped)")
+                  .arg(live, srv().hostPort()));
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("LiveStatus"))->isVisible());
     EXPECT_TRUE(action(QStringLiteral("MenuFileListen"))->isEnabled());
     EXPECT_TRUE(srv().run({AwaitClose(), Pause(100)}));
     EXPECT_EQ(srv().accepted(), 1) << "no new attempt after the stop";

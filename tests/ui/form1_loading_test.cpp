@@ -1,6 +1,8 @@
-// A log being read: the window stays alive, nothing can start a second load or step through a
-// half-read log, and leaving the program stops the load without a CSV.
+// A log being read on the worker: the window paints and answers meanwhile, shows the log it
+// showed before until the new one is read whole, a second File > Open replaces the first load
+// cleanly, and leaving the program stops the load without a CSV.
 #include "form1_fixture.h"
+#include "status_line.h"
 
 #include "sample_log.h"
 
@@ -8,20 +10,73 @@
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
+#include <QTimer>
 
-#include <exception>
-#include <functional>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace corvane::testing {
 namespace {
+
+// Holds the next load that asks how much memory is left (the first thing a load of the window
+// does, on the worker) once armed, until the test lets it go. Loads pass while it is not armed.
+class Gate {
+public:
+    std::function<std::optional<qint64>()> hook() {
+        return [this] {
+            std::unique_lock lock(mutex_);
+            if (!armed_) return std::optional<qint64>();
+            armed_ = false;
+            reached_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return open_; });
+            return std::optional<qint64>();
+        };
+    }
+    void arm() {
+        std::lock_guard lock(mutex_);
+        armed_ = true;
+        reached_ = open_ = false;
+    }
+    bool reached() {
+        return QTest::qWaitFor(
+            [this] {
+                std::lock_guard lock(mutex_);
+                return reached_;
+            },
+            10000);
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    // Lets the load go a moment from now, from another thread: the window may wait for it then.
+    void releaseSoon() {
+        std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            release();
+        }).detach();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool armed_ = false, reached_ = false, open_ = false;
+};
 
 class Form1LoadingTest : public Form1Test {
 protected:
     void SetUp() override {
         Form1Test::SetUp();
-        eventIntervalMs = 0; // let window events run after every block of the log
+        eventIntervalMs = 0; // progress after every block of the log
+        availableMemory = gate.hook();
     }
-    // A log of several read blocks, so that window events run while it is read.
+    // A log of several read blocks.
     QString writeLargeLog(const QString& name) {
         const QString path = dir.filePath(name);
         QFile file(path);
@@ -31,52 +86,84 @@ protected:
         EXPECT_TRUE(samplelog::WriteSampleLog(file, options).ok);
         return path;
     }
-    // Runs probe once, the first time the load lets window events run. A control it cannot
-    // find fails the test there, and the load goes on.
-    void duringTheLoad(std::function<void()> probe) {
-        const auto guarded = [probe = std::move(probe)] {
-            try {
-                probe();
-            } catch (const std::exception&) {
-            }
-        };
-        QMetaObject::invokeMethod(&form(), guarded, Qt::QueuedConnection);
+    // File > Open without waiting for the load.
+    void startOpening(const QString& path) {
+        dialog.answer = path;
+        action(QStringLiteral("MenuFileOpen"))->trigger();
     }
+
+    Gate gate;
 };
 
-TEST_F(Form1LoadingTest, NothingCanActOnTheLogWhileItIsRead) {
+TEST_F(Form1LoadingTest, TheWindowAnswersWhileALogIsRead) {
     open(writeFile(QStringLiteral("small.kss"), TestLog(10)));
     const QString log = writeLargeLog(QStringLiteral("large.kss"));
-    bool probed = false;
-    duringTheLoad([&] {
-        probed = true;
-        EXPECT_TRUE(form().isLoading());
-        for (const char* name : {"MenuFileOpen", "WriteTLMFile", "MnuCheckLimits"})
-            EXPECT_FALSE(action(QLatin1String(name))->isEnabled()) << name;
-        EXPECT_FALSE(find<QScrollBar>(QStringLiteral("HScroll1"))->isEnabled());
-        EXPECT_FALSE(find<QRadioButton>(QStringLiteral("Option1_3"))->isEnabled());
-        ASSERT_NE(QApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-        const QString status = text(QStringLiteral("Text4"));
-        EXPECT_TRUE(status.startsWith(QStringLiteral("Reading ") + log)) << status.toStdString();
-        EXPECT_TRUE(status.endsWith(QLatin1Char('%'))) << status.toStdString();
-        // A second File > Open, even one that gets past the menu, starts nothing.
-        action(QStringLiteral("MenuFileOpen"))->trigger();
-        form().openLogFile(dir.filePath(QStringLiteral("small.kss")));
-    });
-    open(log);
-    ASSERT_TRUE(probed);
+    gate.arm();
+    startOpening(log);
+    ASSERT_TRUE(gate.reached());
+    ASSERT_TRUE(form().isLoading());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    // Events run: a timer fires, the navigator and the channels act on the log on screen.
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }, 5000));
+    showFrame(3);
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#3 / 10"));
+    QTest::mouseClick(find<QRadioButton>(QStringLiteral("Option1_28")), Qt::LeftButton);
+    EXPECT_EQ(chartCaption(), QStringLiteral("Chan 28  [ U28 ]"));
+    for (const char* name : {"MenuFileOpen", "MenuFileListen", "WriteTLMFile", "MnuCheckLimits"})
+        EXPECT_TRUE(action(QLatin1String(name))->isEnabled()) << name;
+    gate.release();
+    waitForLoad();
     EXPECT_EQ(form().module().FramesLog, log);
-    EXPECT_EQ(dialog.calls, 2);
-    EXPECT_FALSE(form().isLoading());
     EXPECT_GT(form().module().FrameCount(), 10u);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("large.csv"))));
-    for (const char* name : {"MenuFileOpen", "WriteTLMFile", "MnuCheckLimits"})
-        EXPECT_TRUE(action(QLatin1String(name))->isEnabled()) << name;
-    EXPECT_TRUE(find<QScrollBar>(QStringLiteral("HScroll1"))->isEnabled());
-    EXPECT_TRUE(find<QRadioButton>(QStringLiteral("Option1_3"))->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / %1").arg(form().module().FrameCount()));
+    EXPECT_EQ(text(QStringLiteral("Text2")),
+              QStringLiteral("#1 / %1").arg(
+                  QLocale(QLocale::English).toString(qlonglong(form().module().FrameCount()))))
+        << "digits grouped as the locale groups them";
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// The progress shows in the status line as the log is read, then as its CSV is written.
+TEST_F(Form1LoadingTest, TheStatusLineShowsTheProgress) {
+    const QString log = writeLargeLog(QStringLiteral("large.kss"));
+    QStringList statuses;
+    QObject::connect(find<StatusLine>(QStringLiteral("Text4")), &StatusLine::textChanged,
+                     [&](const QString& text) { statuses << text; });
+    open(log);
+    const QString reading = QStringLiteral("Reading %1\u2026 ").arg(log);
+    const QString writing =
+        QStringLiteral("Writing %1\u2026 ").arg(dir.filePath(QStringLiteral("large.csv")));
+    const auto seen = [&](const QString& start) {
+        return std::any_of(statuses.begin(), statuses.end(), [&](const QString& s) {
+            return s.startsWith(start) && s.endsWith(QLatin1Char('%'));
+        });
+    };
+    EXPECT_TRUE(seen(reading)) << statuses.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(seen(writing)) << statuses.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(statuses.last(), log) << "the log alone once it is shown";
+}
+
+// A second File > Open while a load runs: the first stops without writing its CSV, the second
+// is read and shown.
+TEST_F(Form1LoadingTest, ASecondOpenReplacesTheFirstLoad) {
+    const QString first = writeLargeLog(QStringLiteral("first.kss"));
+    const QString second = writeFile(QStringLiteral("second.kss"), TestLog(7));
+    gate.arm();
+    startOpening(first);
+    ASSERT_TRUE(gate.reached());
+    startOpening(second);
+    gate.release();
+    waitForLoad();
+    EXPECT_EQ(form().module().FramesLog, second);
+    EXPECT_EQ(form().module().FrameCount(), 7u);
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 7"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("first.csv"))));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("second.csv"))));
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 enum class Leave { FileExit, CloseButton };
@@ -86,17 +173,18 @@ class Form1LeaveTest : public Form1LoadingTest, public ::testing::WithParamInter
 TEST_P(Form1LeaveTest, LeavingDuringALoadStopsItWithoutACsv) {
     open(writeFile(QStringLiteral("small.kss"), TestLog(10)));
     const QString log = writeLargeLog(QStringLiteral("large.kss"));
-    duringTheLoad([&] {
-        if (GetParam() == Leave::FileExit)
-            action(QStringLiteral("MenuFileExit"))->trigger();
-        else
-            form().close();
-    });
-    open(log);
+    gate.arm();
+    startOpening(log);
+    ASSERT_TRUE(gate.reached());
+    gate.releaseSoon(); // let go once the window has told the load to stop and waits for it
+    if (GetParam() == Leave::FileExit)
+        action(QStringLiteral("MenuFileExit"))->trigger();
+    else
+        form().close();
     EXPECT_FALSE(form().isVisible());
     EXPECT_FALSE(form().isLoading());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("large.csv"))));
-    EXPECT_EQ(form().module().FrameCount(), 10u); // the store was not touched
+    EXPECT_EQ(form().module().FrameCount(), 10u); // the frames on screen were not touched
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(messages.shown.empty());
 }

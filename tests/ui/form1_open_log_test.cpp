@@ -28,7 +28,7 @@ TEST_F(Form1Test, OpenedLogShowsItsFirstFrameWithChannelZeroSelected) {
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(form().module().FramesLog, log);
     EXPECT_EQ(text(QStringLiteral("Text4")), log);
-    EXPECT_EQ(find<QLineEdit>(QStringLiteral("Text4"))->toolTip(),
+    EXPECT_EQ(find<QWidget>(QStringLiteral("Text4"))->toolTip(),
               log + QStringLiteral("  (10 telemetry frames)"));
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 10"));
     EXPECT_EQ(text(QStringLiteral("Text5")), QStringLiteral("2009 October 05, 08:15:30"));
@@ -160,7 +160,12 @@ TEST_F(Form1Test, LogWithoutTelemetryShowsNoFrame) {
     const QByteArray others =
         Kiss(Frame(Triples(3), 0, 0, "APRS", 0, "N0CALL", 0)) + Kiss(Frame(Triples(78), 1, 9));
     open(writeFile(QStringLiteral("quiet.kss"), others));
-    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(messages.shown.size(), 1u) << "it says so";
+    EXPECT_FALSE(messages.shown[0].critical);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("No Telemetry"));
+    EXPECT_TRUE(messages.shown[0].text.startsWith(dir.filePath(QStringLiteral("quiet.kss")) +
+                                                  QStringLiteral(" holds no telemetry frame")))
+        << messages.shown[0].text.toStdString();
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#0 / 0"));
     EXPECT_FALSE(find<QScrollBar>(QStringLiteral("HScroll1"))->isEnabled());
     EXPECT_EQ(text(QStringLiteral("Text5")), QString());
@@ -169,7 +174,7 @@ TEST_F(Form1Test, LogWithoutTelemetryShowsNoFrame) {
     EXPECT_TRUE(chartPoints().isEmpty());
     EXPECT_EQ(text(QStringLiteral("Text4")), dir.filePath(QStringLiteral("quiet.kss")));
     EXPECT_TRUE(
-        find<QLineEdit>(QStringLiteral("Text4"))->toolTip().contains(QStringLiteral("no telemetry frame")));
+        find<QWidget>(QStringLiteral("Text4"))->toolTip().contains(QStringLiteral("no telemetry frame")));
     // The CSV holds the header alone.
     const QByteArray csv = ReadFile(dir.filePath(QStringLiteral("quiet.csv")));
     EXPECT_TRUE(csv.startsWith("Time;Chan 0;"));
@@ -185,7 +190,7 @@ TEST_F(Form1Test, CsvThatCannotBeWrittenIsReported) {
     EXPECT_EQ(ReadFile(log), bytes);
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
     EXPECT_EQ(text(QStringLiteral("Text4")), log);
-    EXPECT_TRUE(find<QLineEdit>(QStringLiteral("Text4"))->toolTip().contains(QStringLiteral("not written")));
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("Text4"))->toolTip().contains(QStringLiteral("not written")));
 }
 
 // A log whose frames could need more memory than the process may still use is not read: the

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    // The window tests need no screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window tests need no screen: an offscreen one of 1920 x 1200 pixels, unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" CORVANE_TEST_SCREENS "/desktop.json");
     QApplication app(argc, argv);
     // Values and times are checked in US English forms: "." as decimal separator, English months.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -1,0 +1,190 @@
+#include "chart_reduction.h"
+
+#include "time_order.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace corvane {
+
+namespace {
+
+// One pixel column's share of the frames: its first, last, lowest and highest.
+struct Column {
+    std::size_t first = 0, last = 0, lowest = 0, highest = 0;
+    double firstValue = 0, lastValue = 0, lowValue = 0, highValue = 0;
+
+    void add(std::size_t r, double value) {
+        if (first == 0 || value < lowValue) {
+            lowest = r;
+            lowValue = value;
+        }
+        if (first == 0 || value > highValue) {
+            highest = r;
+            highValue = value;
+        }
+        if (first == 0) {
+            first = r;
+            firstValue = value;
+        }
+        last = r;
+        lastValue = value;
+    }
+    // Its points in frame order, each frame once.
+    void appendTo(QList<QPointF>& points) const {
+        appendTo(points, [](std::size_t r) { return double(r); });
+    }
+    // The same with x of each point's position given by x.
+    template <class X> void appendTo(QList<QPointF>& points, X x) const {
+        const bool lowFirst = lowest <= highest;
+        const std::pair<std::size_t, double> picks[4] = {
+            {first, firstValue},
+            lowFirst ? std::pair{lowest, lowValue} : std::pair{highest, highValue},
+            lowFirst ? std::pair{highest, highValue} : std::pair{lowest, lowValue},
+            {last, lastValue}};
+        std::size_t previous = 0;
+        for (const auto& [r, value] : picks) {
+            if (r == previous) continue;
+            points.append(QPointF(x(r), value));
+            previous = r;
+        }
+    }
+};
+
+void AppendFrame(QList<QPointF>& points, const FrameTable& frames, int channel, std::size_t r) {
+    points.append(QPointF(double(r), frames.value(r, channel)));
+}
+
+} // namespace
+
+void StatsSum::add(double value) {
+    if (!std::isfinite(value)) return;
+    stats_.lowest = stats_.count == 0 ? value : std::min(stats_.lowest, value);
+    stats_.highest = stats_.count == 0 ? value : std::max(stats_.highest, value);
+    sum_ += value;
+    ++stats_.count;
+}
+
+ValueStats StatsSum::result() const {
+    ValueStats stats = stats_;
+    if (stats.count > 0) stats.mean = double(sum_ / static_cast<long double>(stats.count));
+    return stats;
+}
+
+FrameSpan FramesWithin(double from, double to, std::size_t count) {
+    if (!(from <= to) || count == 0) return {1, 0};
+    const double first = std::max(1.0, std::ceil(from));
+    const double last = std::min(double(count), std::floor(to));
+    if (first > last) return {1, 0};
+    return {std::size_t(first), std::size_t(last)};
+}
+
+StatsSum SumOver(const FrameTable& frames, int channel, FrameSpan span) {
+    StatsSum stats;
+    for (std::size_t r = span.first; r <= span.last && !span.empty(); ++r)
+        stats.add(frames.value(r, channel));
+    return stats;
+}
+
+ValueStats StatsOver(const FrameTable& frames, int channel, FrameSpan span) {
+    return SumOver(frames, channel, span).result();
+}
+
+ReducedPoints ReduceForView(const FrameTable& frames, int channel, double from, double to, int columns) {
+    ReducedPoints reduced;
+    const std::size_t count = frames.count();
+    const FrameSpan span = FramesWithin(from, to, count);
+    const std::size_t columnCount = std::size_t(std::max(columns, 1));
+    // The neighbours: the frame before the range and the frame after it.
+    const std::size_t before =
+        span.empty() ? std::size_t(std::clamp(std::floor(from), 0.0, double(count))) : span.first - 1;
+    const std::size_t after = span.empty() ? before + 1 : span.last + 1;
+    reduced.points.reserve(qsizetype(std::min(span.size(), 4 * columnCount)) + 2);
+    if (before >= 1) AppendFrame(reduced.points, frames, channel, before);
+    StatsSum stats;
+    if (span.size() <= columnCount) {
+        for (std::size_t r = span.first; r <= span.last && !span.empty(); ++r) {
+            const double value = frames.value(r, channel);
+            reduced.points.append(QPointF(double(r), value));
+            stats.add(value);
+        }
+    } else {
+        const std::size_t n = span.size();
+        Column column;
+        std::size_t columnIndex = 0;
+        for (std::size_t r = span.first; r <= span.last; ++r) {
+            const std::size_t index = (r - span.first) * columnCount / n;
+            if (index != columnIndex) {
+                column.appendTo(reduced.points);
+                column = Column();
+                columnIndex = index;
+            }
+            const double value = frames.value(r, channel);
+            column.add(r, value);
+            stats.add(value);
+        }
+        column.appendTo(reduced.points);
+    }
+    if (after >= 1 && after <= count) AppendFrame(reduced.points, frames, channel, after);
+    reduced.stats = stats.result();
+    reduced.sum = stats;
+    return reduced;
+}
+
+// Over time the columns are spans of time: positions (frames in time order) are dealt to the
+// column their time falls in.
+TimeReduced ReduceOverTime(const FrameTable& frames, const TimeOrder& order, int channel, double from,
+                           double to, int columns, double gap) {
+    TimeReduced reduced;
+    const std::size_t count = order.count();
+    if (count == 0 || !(from <= to)) return reduced;
+    const std::size_t first = order.lowerBound(from), last = order.upperBound(to);
+    reduced.positions = {first, last};
+    const std::size_t columnCount = std::size_t(std::max(columns, 1));
+    const double span = std::max(to - from, 1e-9);
+    const auto x = [&](std::size_t p) { return order.timeAt(p); };
+    const auto value = [&](std::size_t p) { return frames.value(order.frameAt(p), channel); };
+    QList<QPointF> points;
+    if (first > 1) points.append(QPointF(x(first - 1), value(first - 1)));
+    StatsSum stats;
+    if (first <= last && last - first + 1 <= columnCount) {
+        for (std::size_t p = first; p <= last; ++p) {
+            const double v = value(p);
+            points.append(QPointF(x(p), v));
+            stats.add(v);
+        }
+    } else if (first <= last) {
+        Column column;
+        std::size_t columnIndex = 0;
+        for (std::size_t p = first; p <= last; ++p) {
+            const auto index = std::size_t(
+                std::clamp((x(p) - from) / span * double(columnCount), 0.0, double(columnCount - 1)));
+            if (index != columnIndex && column.first != 0) {
+                column.appendTo(points, x);
+                column = Column();
+            }
+            columnIndex = index;
+            const double v = value(p);
+            column.add(p, v);
+            stats.add(v);
+        }
+        column.appendTo(points, x);
+    }
+    if (last < count) points.append(QPointF(x(last + 1), value(last + 1)));
+    // The line breaks where two points are further apart in time than a gap.
+    QList<QPointF> segment;
+    for (const QPointF& point : points) {
+        if (!segment.isEmpty() && point.x() - segment.last().x() > gap) {
+            reduced.segments.append(segment);
+            segment.clear();
+        }
+        segment.append(point);
+    }
+    if (!segment.isEmpty()) reduced.segments.append(segment);
+    reduced.stats = stats.result();
+    reduced.sum = stats;
+    return reduced;
+}
+
+} // namespace corvane

@@ -1,0 +1,76 @@
+#include "time_order.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace corvane {
+
+void TimeOrder::clear() {
+    table_ = nullptr;
+    count_ = 0;
+    sorted_ = true;
+    index_.clear();
+}
+
+// Frames appended in time order extend the order as they are; one that goes back in time, or
+// another table, sorts it afresh.
+void TimeOrder::follow(const FrameTable& table) {
+    const std::size_t n = table.count();
+    if (&table != table_ || n < count_) {
+        table_ = &table;
+        count_ = 0;
+        sorted_ = true;
+        index_.clear();
+    }
+    if (n == count_) return;
+    const std::size_t from = count_; // frames from + 1 to n are new
+    count_ = n;
+    if (sorted_) {
+        for (std::size_t r = std::max<std::size_t>(from + 1, 2); r <= n; ++r)
+            if (table.time(r) < table.time(r - 1)) {
+                sorted_ = false;
+                break;
+            }
+        if (sorted_) return;
+    }
+    rebuild();
+}
+
+void TimeOrder::rebuild() {
+    index_.resize(count_);
+    std::iota(index_.begin(), index_.end(), std::uint32_t(1));
+    std::stable_sort(index_.begin(), index_.end(),
+                     [this](std::uint32_t a, std::uint32_t b) { return table_->time(a) < table_->time(b); });
+}
+
+std::size_t TimeOrder::lowerBound(double t) const {
+    std::size_t low = 1, high = count_ + 1; // the answer lies in [low, high]
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (timeAt(mid) < t)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+std::size_t TimeOrder::upperBound(double t) const {
+    std::size_t low = 0, high = count_; // the answer lies in [low, high]
+    while (low < high) {
+        const std::size_t mid = high - (high - low) / 2;
+        if (timeAt(mid) <= t)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
+}
+
+std::size_t TimeOrder::positionOf(std::size_t frame) const {
+    if (sorted_) return frame;
+    const auto found = std::find(index_.begin(), index_.end(), std::uint32_t(frame));
+    return found == index_.end() ? 0 : std::size_t(found - index_.begin()) + 1;
+}
+
+} // namespace corvane

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "frame_table.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace corvane {
+
+// The frames of a table in the order of their satellite time (equal times in frame order), for a
+// chart whose x axis is time. Positions run from 1 to count(). A table whose times never go back
+// (an archive, most logs) needs no index of its own; a log whose clock jumped back gets one.
+class TimeOrder {
+public:
+    // Follows the table from frame 1 to its count now; call again when the table grew or changed.
+    void follow(const FrameTable& table);
+    void clear();
+
+    std::size_t count() const { return count_; }
+    std::size_t frameAt(std::size_t position) const {
+        return sorted_ ? position : std::size_t(index_[position - 1]);
+    }
+    double timeAt(std::size_t position) const { return double(table_->time(frameAt(position))); }
+    // The first position whose time is at least t (count() + 1 when none is).
+    std::size_t lowerBound(double t) const;
+    // The last position whose time is at most t (0 when none is).
+    std::size_t upperBound(double t) const;
+    // The position of frame n.
+    std::size_t positionOf(std::size_t frame) const;
+
+private:
+    void rebuild();
+
+    const FrameTable* table_ = nullptr;
+    std::size_t count_ = 0;
+    bool sorted_ = true;
+    std::vector<std::uint32_t> index_; // positions to frames, when not sorted
+};
+
+} // namespace corvane

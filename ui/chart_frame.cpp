@@ -1,0 +1,44 @@
+#include "chart_frame.h"
+
+#include "fonts.h"
+#include "frame_view.h"
+#include "plain_frame.h"
+
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+constexpr QMargins ChartPlace(8, 16, 8, 8); // MSChart1 at 120,240 in the frame: 11655 x 4095 twips
+constexpr int LeastChartHeight = 150;
+
+} // namespace
+
+ChartFrame::ChartFrame(QWidget* parent) : QGroupBox(parent), chart_(new HistoryChart(this)) {
+    setObjectName(QStringLiteral("Frame1"));
+    setFont(fonts::Caption(9.75));
+    KeepWindowColourInside(this);
+    chart_->setFont(fonts::Plain());
+    ensurePolished();
+    const QMargins frame = contentsMargins();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(ChartPlace.left() - frame.left(), std::max(0, ChartPlace.top() - frame.top()),
+                               ChartPlace.right() - frame.right(), ChartPlace.bottom() - frame.bottom());
+    layout->addWidget(chart_);
+}
+
+QSize ChartFrame::minimumSizeHint() const {
+    return {200, LeastChartHeight};
+}
+
+void ChartFrame::ShowChannelChart(const Module1& module, int channel) {
+    if (channel < 0 || channel >= ChannelSlots) return;
+    const CalibRecord& calib = module.Calib[std::size_t(channel)];
+    setTitle(calib.Name + QStringLiteral("  [ ") + calib.Unit + QStringLiteral(" ]"));
+    chart_->show(
+        module.Frames, channel,
+        ChartChannel{calib.LowLimit, calib.HighLimit, IsWholeNumberChannel(channel), calib.Name, calib.Unit});
+}
+
+} // namespace corvane

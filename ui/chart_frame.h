@@ -1,0 +1,33 @@
+#pragma once
+
+#include "history_chart.h"
+#include "module1.h"
+
+#include <QGroupBox>
+
+namespace corvane {
+
+// The chart frame Frame1: captioned with the channel's name and unit, holding the history chart
+// MSChart1 of that channel over every frame on screen. It takes the room the window has beyond
+// its designed size.
+class ChartFrame final : public QGroupBox {
+    Q_OBJECT
+
+public:
+    static constexpr QSize DesignedSize{793, 297}; // 11895 x 4455 twips
+
+    explicit ChartFrame(QWidget* parent = nullptr);
+
+    HistoryChart* chart() const { return chart_; }
+
+    // Captions the frame with the channel's name and unit and charts it over all frames.
+    void ShowChannelChart(const Module1& module, int channel);
+
+    QSize sizeHint() const override { return DesignedSize; }
+    QSize minimumSizeHint() const override;
+
+private:
+    HistoryChart* chart_;
+};
+
+} // namespace corvane

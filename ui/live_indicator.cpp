@@ -1,0 +1,86 @@
+#include "live_indicator.h"
+
+#include "colours.h"
+#include "fonts.h"
+
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+QString SecondsFrom(const QDateTime& now, const QDateTime& then) {
+    return QString::number(std::max<qint64>(0, then.secsTo(now)));
+}
+
+} // namespace
+
+LiveIndicator::LiveIndicator(QWidget* parent, std::function<QDateTime()> now)
+    : QLabel(parent), now_(std::move(now)) {
+    setObjectName(QStringLiteral("LiveStatus"));
+    setFont(fonts::StatusLine());
+    setAutoFillBackground(true);
+    setMargin(2);
+    setTextFormat(Qt::PlainText);
+    tick_.setInterval(1000);
+    connect(&tick_, &QTimer::timeout, this, &LiveIndicator::refresh);
+    setVisible(false);
+}
+
+QString LiveIndicator::Describe(const LiveState& state, const QDateTime& now) {
+    const QString where = state.address.text();
+    if (state.noKiss)
+        return QStringLiteral("%1 sends bytes but no KISS frames: is it the TNC's KISS port?").arg(where);
+    switch (state.link.state) {
+    case LinkStatus::Connected: {
+        QString text = QStringLiteral("connected to %1 \u00b7 %2 %3")
+                           .arg(where)
+                           .arg(state.frames)
+                           .arg(state.frames == 1 ? QStringLiteral("frame") : QStringLiteral("frames"));
+        if (state.last)
+            text += QStringLiteral(" \u00b7 last %1 UTC, %2 s ago")
+                        .arg(state.last->toString(QStringLiteral("HH:mm:ss")), SecondsFrom(now, *state.last));
+        return text;
+    }
+    case LinkStatus::Waiting: {
+        const qint64 left =
+            state.retryAt.isValid() ? std::max<qint64>(0, (now.msecsTo(state.retryAt) + 999) / 1000) : 0;
+        return QStringLiteral("%1: %2 \u00b7 trying again in %3 s").arg(where, state.link.reason).arg(left);
+    }
+    case LinkStatus::Connecting:
+        return QStringLiteral("connecting to %1").arg(where);
+    case LinkStatus::Stopped:
+        break;
+    }
+    return {};
+}
+
+void LiveIndicator::showState(const LiveState& state, bool listening) {
+    state_ = state;
+    setVisible(listening);
+    if (listening)
+        tick_.start();
+    else
+        tick_.stop();
+    refresh();
+}
+
+void LiveIndicator::refresh() {
+    const bool lost = state_.noKiss || (state_.link.state == LinkStatus::Waiting && state_.everConnected);
+    level_ = lost                                         ? QStringLiteral("down")
+             : state_.link.state == LinkStatus::Connected ? QStringLiteral("up")
+                                                          : QStringLiteral("waiting");
+    const QColor& colour = lost                                         ? colours::LinkDown
+                           : state_.link.state == LinkStatus::Connected ? colours::LinkUp
+                                                                        : colours::LinkWaiting;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::WindowText, colours::Text);
+    setPalette(palette);
+    const QString shown = Describe(state_, now_());
+    if (shown == text()) return;
+    setText(shown);
+    emit textShown(shown);
+}
+
+} // namespace corvane

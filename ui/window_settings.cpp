@@ -1,0 +1,46 @@
+#include "window_settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace corvane {
+
+namespace {
+
+constexpr char LastFolderKey[] = "window/lastFolder";
+constexpr char ListenHostKey[] = "listen/host";
+constexpr char ListenPortKey[] = "listen/port";
+
+} // namespace
+
+WindowSettings::WindowSettings(const QString& file)
+    : settings_(file.isEmpty() ? std::make_unique<QSettings>()
+                               : std::make_unique<QSettings>(file, QSettings::IniFormat)) {}
+
+WindowSettings::~WindowSettings() = default;
+
+QString WindowSettings::lastFolder() const {
+    const QString folder = settings_->value(QLatin1String(LastFolderKey)).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void WindowSettings::setLastLog(const QString& log) {
+    settings_->setValue(QLatin1String(LastFolderKey), QFileInfo(log).absolutePath());
+}
+
+TncAddress WindowSettings::listenAddress() const {
+    const QString host = settings_->value(QLatin1String(ListenHostKey)).toString();
+    const uint port = settings_->value(QLatin1String(ListenPortKey)).toUInt();
+    TncAddress address{QStringLiteral("127.0.0.1"), DefaultTncPort};
+    if (IsTncHost(host)) address.host = host;
+    if (port >= 1 && port <= 65535) address.port = quint16(port);
+    return address;
+}
+
+void WindowSettings::setListenAddress(const TncAddress& address) {
+    settings_->setValue(QLatin1String(ListenHostKey), address.host);
+    settings_->setValue(QLatin1String(ListenPortKey), address.port);
+}
+
+} // namespace corvane
