@@ -11,7 +11,7 @@ namespace corvane {
 namespace {
 
 constexpr QMargins ChartPlace(8, 16, 8, 8); // MSChart1 at 120,240 in the frame: 11655 x 4095 twips
-constexpr int LeastChartHeight = 150;
+constexpr int LeastChartHeight = 200;       // the frame's: a chart one can read on the smallest screen
 
 } // namespace
 

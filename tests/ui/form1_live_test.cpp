@@ -394,5 +394,62 @@ TEST_F(Form1LiveTest, DialogSuggestsTheLocalTncAndANewLogBesideTheLastOne) {
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 2"));
 }
 
+// The word on listening, in colour: amber while connecting or waiting to try again, green while
+// connected with the frames of this session and when the last came, red when the connection was
+// lost, or when the port's bytes make no KISS frame.
+TEST_F(Form1LiveTest, TheStatusBarSaysHowListeningGoes) {
+    noKissAfterMs = 300;
+    startServer();
+    ASSERT_TRUE(srv().run({Refuse()}));
+    auto* word = find<LiveIndicator>(QStringLiteral("LiveStatus"));
+    EXPECT_FALSE(word->isVisible()) << "not before listening";
+    listen(dir.filePath(QStringLiteral("live.kss")));
+    EXPECT_TRUE(word->isVisible());
+    ASSERT_TRUE(statusesSeen({"%1: connection refused \u00b7 trying again in "}));
+    EXPECT_EQ(word->level(), QStringLiteral("waiting"));
+    ASSERT_TRUE(srv().run({Restart(), AwaitClient()}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return word->level() == QStringLiteral("up"); }, WaitMs));
+    EXPECT_TRUE(
+        word->text().startsWith(QStringLiteral("connected to %1 \u00b7 0 frames").arg(srv().hostPort())))
+        << word->text().toStdString();
+    ASSERT_TRUE(srv().run({Send(TestFrame(1))}));
+    ASSERT_TRUE(framesArrive(1));
+    const QRegularExpression last(
+        QStringLiteral("\u00b7 1 frame \u00b7 last \\d\\d:\\d\\d:\\d\\d UTC, \\d+ s ago$"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return last.match(word->text()).hasMatch(); }, WaitMs))
+        << word->text().toStdString();
+    // A port that sends bytes without a single KISS frame among them: said so after a while.
+    const QByteArray noise = "$GPGGA,081530,4912.3,N,00853.6,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    ASSERT_TRUE(srv().run({Send(noise), Pause(400), Send(noise)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return word->level() == QStringLiteral("down"); }, WaitMs))
+        << word->text().toStdString();
+    EXPECT_TRUE(word->text().contains(QStringLiteral("no KISS frames"))) << word->text().toStdString();
+    ASSERT_TRUE(srv().run({Send(TestFrame(2))}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return word->level() == QStringLiteral("up"); }, WaitMs))
+        << "frames again";
+    // The connection lost: red until it is back.
+    ASSERT_TRUE(srv().run({Close()}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return word->level() == QStringLiteral("down"); }, WaitMs));
+    EXPECT_TRUE(word->text().startsWith(QStringLiteral("%1: connection closed").arg(srv().hostPort())));
+    ASSERT_TRUE(srv().run({AwaitClient()}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return word->level() == QStringLiteral("up"); }, WaitMs));
+    action(QStringLiteral("MenuFileStopListening"))->trigger();
+    EXPECT_FALSE(word->isVisible());
+}
+
+// File > Open during a recording, cancelled: the recording goes on.
+TEST_F(Form1LiveTest, ACancelledOpenLeavesTheRecordingRunning) {
+    startServer();
+    const QString live = dir.filePath(QStringLiteral("live.kss"));
+    listen(live);
+    ASSERT_TRUE(srv().run({AwaitClient(), Send(TestFrame(1))}));
+    ASSERT_TRUE(framesArrive(1));
+    open(QString());
+    EXPECT_TRUE(listening());
+    ASSERT_TRUE(srv().run({Send(TestFrame(2))}));
+    ASSERT_TRUE(framesArrive(2)) << "frames still arrive";
+    EXPECT_EQ(srv().accepted(), 1) << "on the same connection";
+}
+
 } // namespace
 } // namespace corvane::testing

@@ -181,7 +181,7 @@ void HistoryChart::appendPoints(std::size_t before, std::size_t n) {
     const ValueStats stats = logSum_->result();
     applyFrameAxis();
     applyValueAxis(stats, true);
-    series_.front()->setPointsVisible(n * DotPixels <= std::size_t(reducedColumns_));
+    series_.front()->setPointsVisible(n * DotPixels <= std::size_t(logicalColumns()));
     series_.front()->append(added);
     setMarker(marker_);
     updateSummary(stats);
@@ -263,7 +263,7 @@ void HistoryChart::redraw(bool keepPlotWidth) {
     }
     if (!logSum_) logSum_ = SumOver(*frames_, channel_, FrameSpan{1, n});
     for (QLineSeries* series : series_)
-        series->setPointsVisible(inView * DotPixels <= std::size_t(reducedColumns_));
+        series->setPointsVisible(inView * DotPixels <= std::size_t(logicalColumns()));
     applyValueAxis(shown, keepPlotWidth);
     for (QAbstractAxis* axis : chart_->axes())
         axis->setVisible(true);
@@ -339,14 +339,16 @@ void HistoryChart::applyValueAxis(const ValueStats& stats, bool keepPlotWidth) {
     valueAxis_->setLabelFormat(format);
     // The room the labels take, measured as the chart measures them. While frames arrive the room
     // only grows: the margin makes up for narrower labels, so the plot does not jump sideways.
-    const QFontMetrics metrics(valueAxis_->labelsFont());
+    // The chart gives the labels at least the room of "...", which it cuts a label down to.
+    const QFontMetricsF metrics(valueAxis_->labelsFont());
     const QLocale locale = chart_->locale();
-    int widest = 0, ticks = 0;
+    double widest = metrics.horizontalAdvance(QStringLiteral("..."));
+    int ticks = 0;
     for (double v = std::ceil(range.from / step) * step; v <= range.to + step * 1e-9 && ticks < MaxLabelTicks;
          v += step, ++ticks)
-        widest = std::max(widest, metrics.boundingRect(locale.toString(v, 'f', Decimals(format))).width());
+        widest = std::max(widest, metrics.horizontalAdvance(locale.toString(v, 'f', Decimals(format))));
     labelReserve_ = keepPlotWidth ? std::max(labelReserve_, widest) : widest;
-    setPlotMargins(labelReserve_ - widest);
+    setPlotMargins(int(std::lround(labelReserve_ - widest)));
 }
 
 void HistoryChart::setPlotMargins(int extraLeft) {
@@ -476,6 +478,11 @@ void HistoryChart::plotAreaChanged() {
     if (count() > 0 && std::abs(plotColumns() - reducedColumns_) > ColumnSlack)
         QMetaObject::invokeMethod(
             this, [this] { redraw(); }, Qt::QueuedConnection);
+}
+
+// Pixels across the plot as the user sees them (a dot a frame while frames are this far apart).
+int HistoryChart::logicalColumns() const {
+    return int(reducedColumns_ / std::max(1.0, view_->devicePixelRatioF()));
 }
 
 // Device pixels across the plot; before the chart was first laid out, across the view.

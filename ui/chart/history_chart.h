@@ -161,6 +161,7 @@ private:
     double xOfFrame(std::size_t frame) const;
     QString valueText(double value) const;
     int plotColumns() const;
+    int logicalColumns() const;
     void paintTitled(QPainter& painter, const QSize& size) const;
 
     ChartView* view_;
@@ -194,7 +195,7 @@ private:
     std::size_t shownCount_ = 0; // the frames of the log last drawn
     bool shownWhole_ = true;     // and whether the whole of it was in view
     int plotShown_ = 0;          // the runs of the line drawn
-    int labelReserve_ = 0;       // room left of the plot for the value axis's labels
+    double labelReserve_ = 0;    // room left of the plot for the value axis's labels
 };
 
 // Frames in view of a log of count, when nothing is zoomed: 1 to count, or 0 to 2 for one frame.

@@ -91,6 +91,30 @@ TEST_F(HistoryChartTest, RedrawWhileFramesArriveKeepsTheWholeLog) {
     EXPECT_EQ(series()->count(), 32);
 }
 
+// Frames arriving live change the labels of the value axis: the plot's left edge moves right when
+// they need more room, and never back while the frames arrive (hundredths give way to whole
+// numbers here: the labels get narrower, then wider again).
+TEST_F(HistoryChartTest, ThePlotKeepsItsPlaceWhileFramesArrive) {
+    parent.show();
+    fill({0.01, 0.02, 0.05});
+    chart.show(store, Channel);
+    QCoreApplication::processEvents();
+    double left = chart.view()->chart()->plotArea().left();
+    for (double v : {0.04, -1.25, 9.0, 12.0, -300.0}) {
+        store.append().values[Channel] = v;
+        chart.framesAppended();
+        QCoreApplication::processEvents();
+        const double now = chart.view()->chart()->plotArea().left();
+        EXPECT_GE(now, left - 1) << "after " << v << ": within the pixel a margin can be set to";
+        left = now;
+    }
+    // A new channel is laid out afresh.
+    fill({1, 2, 3});
+    chart.show(store, Channel);
+    QCoreApplication::processEvents();
+    EXPECT_LT(chart.view()->chart()->plotArea().left(), left);
+}
+
 // Past one point a pixel column, or in a zoomed chart, the frames are reduced again; a zoomed
 // chart keeps the frames it shows.
 TEST_F(HistoryChartTest, FramesAppendedBeyondTheColumnsOrWhenZoomed) {
@@ -590,6 +614,24 @@ TEST_F(ChartExploring, TheWholeLogStaysTheWholeLog) {
     EXPECT_EQ(chart.frameRange(), (AxisRange{1, 390960}));
     chart.show(store, Explored);
     EXPECT_EQ(chart.frameRange(), (AxisRange{1, 100}));
+}
+
+TEST_F(ChartExploring, TheLimitsCarryTheirValues) {
+    EXPECT_EQ(chart.limitTexts(), (QStringList{QStringLiteral("2.00"), QStringLiteral("7.00")}));
+    chart.show(store, Explored, ChartChannel{2, 7, true});
+    EXPECT_EQ(chart.limitTexts(), (QStringList{QStringLiteral("2"), QStringLiteral("7")}))
+        << "as the box shows them";
+    chart.show(store, Explored, ChartChannel{});
+    EXPECT_TRUE(chart.limitTexts().isEmpty()) << "no limits, no lines";
+}
+
+// A zoomed view that shows the newest frame moves along with the frames that arrive.
+TEST_F(ChartExploring, AZoomedViewOfTheNewestFrameFollowsNewFrames) {
+    chart.showFrames(80, 100);
+    for (int i = 0; i < 10; ++i)
+        store.append().values[Explored] = 5;
+    chart.framesAppended();
+    EXPECT_EQ(chart.frameRange(), (AxisRange{90, 110}));
 }
 
 // On the time axis x is the frames' satellite time: 99 minutes from 08:15:30, labelled from the
