@@ -4,6 +4,7 @@
 #include "chart_frame.h"
 #include "colours.h"
 #include "file_dialog.h"
+#include "form1_texts.h"
 #include "frame_view.h"
 #include "history_chart.h"
 #include "info.h"
@@ -35,11 +36,6 @@ namespace corvane {
 
 namespace {
 
-constexpr char LogFilters[] = "Log Files (*.kss);;Text Files (*.txt);;All Files (*.*)";
-constexpr char ReadErrorTitle[] = "Open Error";
-constexpr char WriteErrorTitle[] = "Write Error";
-constexpr char NoTelemetryTitle[] = "No Telemetry";
-
 // Around the frames: 8 pixels (120 twips) on the left and right; the "Telemetry" frame begins 8
 // pixels below the top, the chart frame 7 below it, the status bar's row 7 below that.
 constexpr int SideMargin = 8;
@@ -57,22 +53,6 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
-
-// The status line after a load: the log first, then what it held.
-QString LoadSummary(const QString& path, const LoadResult& result) {
-    const qint64 stored = result.stats.stored;
-    QString held = stored == 0   ? QStringLiteral("no telemetry frame in this log")
-                   : stored == 1 ? QStringLiteral("1 telemetry frame")
-                                 : QStringLiteral("%1 telemetry frames").arg(stored);
-    if (result.status == LoadResult::CannotWrite) held += QStringLiteral("; the CSV file was not written");
-    return QStringLiteral("%1  (%2)").arg(path, held);
-}
-
-// The file a user can act on: the target of a link.
-QString FileToActOn(const QString& path) {
-    const QFileInfo info(path);
-    return info.isSymLink() ? info.symLinkTarget() : path;
-}
 
 } // namespace
 
@@ -230,7 +210,7 @@ void Form1::wireParts() {
     HistoryChart* chart = chartFrame_->chart();
     connect(chart, &HistoryChart::frameChosen, navigator_, &FrameNavigator::setFrame);
     connect(chart, &HistoryChart::saveFailed, this,
-            [this](const QString& text) { critical(QLatin1String(WriteErrorTitle), text); });
+            [this](const QString& text) { critical(QLatin1String(texts::WriteErrorTitle), text); });
     connect(chart, &HistoryChart::notice, this,
             [this](const QString& text) { statusBar()->showMessage(text, 5000); });
     connect(runner_, &LoadRunner::progress, this, &Form1::showProgress);
@@ -246,7 +226,7 @@ void Form1::wireParts() {
             [this] { liveStatus_->showState(live_->state(), live_->isListening()); });
     connect(live_.get(), &LiveView::listeningChanged, this, &Form1::listeningChanged);
     connect(live_.get(), &LiveView::failed, this,
-            [this](const QString& text) { critical(QLatin1String(WriteErrorTitle), text); });
+            [this](const QString& text) { critical(QLatin1String(texts::WriteErrorTitle), text); });
     // Tab goes from the channels to the time box, the chart and the navigator.
     QWidget::setTabOrder(frameView_->timeBox(), chart->view());
     QWidget::setTabOrder(chart->view(), navigator_->scrollBar());
@@ -285,104 +265,6 @@ void Form1::showEvent(QShowEvent* event) {
     });
 }
 
-// File > Open: the dialog, then the log it names.
-void Form1::openLog() {
-    const QString filters = QLatin1String(LogFilters);
-    openLogFile(CommonDialog1->getOpenFileName(this, QStringLiteral("Open"), settings_->lastFolder(), filters,
-                                               FirstFilter(filters)));
-}
-
-// A log chosen: the calibration is read again first; without one that loads, nothing is read.
-// A recording under way ends only now, once there is a log to show instead.
-void Form1::openLogFile(const QString& path) {
-    if (path.isEmpty()) { // cancelled: the calibration is read again, a recording goes on
-        if (live_->isListening()) return;
-        LoadCalibration(module_, *this, calibrationPath());
-        setStatus(QString());
-        return;
-    }
-    if (!reloadCalibration()) return;
-    live_->stop();
-    DecodeLog(path);
-}
-
-bool Form1::reloadCalibration() {
-    const QString path = calibrationPath();
-    CalibTable table = module_.Calib;
-    if (const auto error = ReadCalibrationFile(path, table)) {
-        critical(
-            QLatin1String(CalibrationErrorTitle),
-            CalibrationErrorText(*error) +
-                QStringLiteral("\r\n\r\nNothing was read and no CSV file was written. Correct or restore "
-                               "%1, then try again.")
-                    .arg(FileToActOn(path)));
-        return false;
-    }
-    module_.Calib = table;
-    relabelRows(module_.Calib);
-    return true;
-}
-
-QString Form1::calibrationPath() const {
-    return CalibrationPath(programFolder_);
-}
-
-QStringList Form1::channelNames() const {
-    QStringList names;
-    for (int c = 0; c < ChannelGrid::Count; ++c)
-        names << frameView_->grid()->name(c);
-    return names;
-}
-
-// Reads and decodes the log on the worker and writes its CSV; the window shows the log it
-// showed until the new one is read whole.
-void Form1::DecodeLog(const QString& path) {
-    LoadRequest request{path, channelNames(), Calibrator(module_.Calib)};
-    request.availableMemory = availableMemory_;
-    request.protectedFiles = {CalibrationInUse(calibrationPath())};
-    request.progressIntervalMs = progressIntervalMs_;
-    request.refuseWithoutKissFrames = true;
-    setStatus(path);
-    runner_->start(
-        [request, forms = forms_](const ProgressReport& report) {
-            LoadRequest reported = request;
-            reported.progress = report;
-            return LoadLogFile(forms, reported);
-        },
-        [this, path](LoadResult& result) {
-            showLoadResult(path, result);
-            emit loadFinished();
-        });
-}
-
-void Form1::showLoadResult(const QString& path, LoadResult& result) {
-    switch (result.status) {
-    case LoadResult::Stopped:
-        return;
-    case LoadResult::CannotRead: // the log shown before stays
-        setStatus(path, QStringLiteral("%1  (could not be read)").arg(path));
-        critical(QLatin1String(ReadErrorTitle), result.error);
-        return;
-    case LoadResult::Done:
-    case LoadResult::CannotWrite:
-        module_.Frames = std::move(result.frames);
-        module_.FramesLog = path;
-        settings_->setLastLog(path);
-        showNewLog(false);
-        setStatus(path, LoadSummary(path, result)); // the log alone; what it held, in the tooltip
-        if (result.status == LoadResult::CannotWrite) critical(QLatin1String(WriteErrorTitle), result.error);
-        if (result.stats.stored == 0)
-            messageBox_->information(
-                this, QLatin1String(NoTelemetryTitle),
-                QStringLiteral("%1 holds no telemetry frame of the satellite (%2 other "
-                               "frames, %3 malformed). Its CSV file holds the header only.")
-                    .arg(path)
-                    .arg(result.stats.ignored)
-                    .arg(result.stats.dropped));
-        return;
-    }
-}
-
 // The store holds a new log: the navigator spans it and stands at its first frame (or its last,
 // for a log that grows while it is shown), channel 0 is selected and charted, the frame shown.
 void Form1::showNewLog(bool atLastFrame) {
@@ -414,110 +296,15 @@ void Form1::showProgress(const LoadProgress& progress) {
     Text4->setText(QStringLiteral("%1\u2026 %2 %").arg(doing.arg(progress.path)).arg(percent));
 }
 
-// File > Listen to TNC...: where, and into which log; a recording under way goes on while the
-// dialog is open, and after a cancel.
-void Form1::listen() {
-    const ListenChoice suggested{settings_->listenAddress(),
-                                 NewRecordingPath(settings_->lastFolder(), QDateTime::currentDateTimeUtc())};
-    if (const auto choice = listenDialog_->ask(this, suggested)) {
-        settings_->setListenAddress(choice->tnc);
-        listenTo(*choice);
-    }
+QString Form1::calibrationPath() const {
+    return CalibrationPath(programFolder_);
 }
 
-void Form1::listenTo(const ListenChoice& choice) {
-    if (!reloadCalibration()) return;
-    live_->stop();
-    setStatus(choice.log);
-    RecordingRequest request{choice.log, channelNames(), Calibrator(module_.Calib)};
-    request.progressIntervalMs = progressIntervalMs_;
-    runner_->start(live_->opening(request), [this, choice](LoadResult& result) {
-        recordingOpened(choice, result);
-        emit loadFinished();
-    });
-}
-
-void Form1::recordingOpened(const ListenChoice& choice, LoadResult& result) {
-    if (result.status == LoadResult::Stopped) return;
-    if (result.status == LoadResult::CannotRead) {
-        setStatus(choice.log, QStringLiteral("%1  (could not be read)").arg(choice.log));
-        critical(QLatin1String(ReadErrorTitle), result.error);
-        return;
-    }
-    module_.Frames = std::move(result.frames); // the log's frames, read whole
-    module_.FramesLog = choice.log;
-    settings_->setLastLog(choice.log);
-    if (result.status == LoadResult::CannotWrite) {
-        showNewLog(false);
-        setStatus(choice.log, QStringLiteral("%1  (cannot record into it)").arg(choice.log));
-        critical(QLatin1String(WriteErrorTitle), result.error);
-        return;
-    }
-    live_->begin(choice.tnc);
-    showNewLog(true);
-    setStatus(choice.log, LoadSummary(choice.log, result));
-}
-
-void Form1::stopListening() {
-    live_->stop();
-}
-
-// After a recording: the status line names its log, and its tooltip says what it holds.
-void Form1::listeningChanged(bool listening) {
-    MenuFileStopListening->setEnabled(listening);
-    liveStatus_->showState(live_->state(), listening);
-    if (listening) return;
-    const LiveRecording& recording = live_->recording();
-    const LogStats total = recording.total();
-    const QString detail =
-        recording.error().isEmpty()
-            ? QStringLiteral("%1  (%2 telemetry frames, %3 of them received from %4; recording stopped)")
-                  .arg(recording.logPath())
-                  .arg(total.stored)
-                  .arg(live_->state().frames)
-                  .arg(live_->state().address.text())
-            : QStringLiteral("%1  (recording stopped: %2)").arg(recording.logPath(), recording.error());
-    setStatus(recording.logPath(), detail);
-}
-
-// TLM File > Write TLM File: the report of the frame on screen, copied from the window, beside
-// the log whose frames are shown.
-void Form1::writeTlmFile() {
-    if (module_.FramesLog.isEmpty() || frameView_->shownFrame() == 0) {
-        setStatus(QStringLiteral("no input file"));
-        return;
-    }
-    const WriteResult written = WriteTlmFile(module_.FramesLog, frameView_->reportContent());
-    setStatus(TlmStatus(written));
-    if (!written.ok) critical(QLatin1String(WriteErrorTitle), written.error);
-}
-
-void Form1::showInfo() {
-    if (!info_) {
-        info_ = new Info(this); // a window of its own; gone with the main window
-        info_->setAttribute(Qt::WA_DeleteOnClose);
-        info_->adjustSize();
-        info_->move(geometry().center() - info_->rect().center());
-    }
-    info_->show();
-    info_->raise();
-    info_->activateWindow();
-}
-
-void Form1::exitProgram() {
-    live_->stop(); // everything received is written
-    runner_->stopAndWait();
-    QApplication::closeAllWindows();
-    QCoreApplication::quit();
-}
-
-void Form1::closeEvent(QCloseEvent* event) {
-    live_->stop();
-    runner_->stopAndWait();
-    event->accept();
-    // Closing the main window ends the program: no other window stays open without it.
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window != this && window->isVisible()) window->close();
+QStringList Form1::channelNames() const {
+    QStringList names;
+    for (int c = 0; c < ChannelGrid::Count; ++c)
+        names << frameView_->grid()->name(c);
+    return names;
 }
 
 void Form1::setStatus(const QString& text, const QString& detail) {

@@ -20,7 +20,7 @@ LiveView::~LiveView() {
     recording_.close();
 }
 
-LoadRunner::Job LiveView::opening(const RecordingRequest& request) {
+LoadRunner::Job<LoadResult> LiveView::opening(const RecordingRequest& request) {
     return [this, request](const ProgressReport& report) {
         RecordingRequest reported = request;
         reported.progress = report;

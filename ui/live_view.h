@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live_recording.h"
+#include "load_log.h"
 #include "load_runner.h"
 #include "module1.h"
 #include "stream_sink.h"
@@ -50,7 +51,7 @@ public:
 
     // The opening of a recording as a job for the load runner: the log is read (its frames
     // come back in the result) and its CSV written. Nothing else may touch the view meanwhile.
-    LoadRunner::Job opening(const RecordingRequest& request);
+    LoadRunner::Job<LoadResult> opening(const RecordingRequest& request);
     // After an opening that was Done, with its frames in m.Frames: listens to address.
     void begin(const TncAddress& address);
     // Takes in what was received and ends the recording: the log and the CSV are complete.

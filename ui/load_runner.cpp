@@ -6,7 +6,6 @@ struct LoadRunner::Running {
     std::uint64_t id = 0;
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
-    Done done;
 };
 
 LoadRunner::LoadRunner(QObject* parent) : QObject(parent) {
@@ -17,24 +16,21 @@ LoadRunner::~LoadRunner() {
     stopAndWait();
 }
 
-void LoadRunner::start(Job job, Done done) {
+void LoadRunner::startErased(Erased job) {
     if (running_) {
         running_->stop->store(true);
-        waitingJob_ = std::move(job);
-        waitingDone_ = std::move(done);
+        waiting_ = std::move(job);
         return;
     }
-    launch(std::move(job), std::move(done));
+    launch(std::move(job));
     emit runningChanged(true);
 }
 
-void LoadRunner::launch(Job job, Done done) {
+void LoadRunner::launch(Erased job) {
     running_ = std::make_unique<Running>();
     running_->id = ++lastId_;
-    running_->done = std::move(done);
-    Running* running = running_.get();
-    const std::uint64_t id = running->id;
-    const auto stop = running->stop;
+    const std::uint64_t id = running_->id;
+    const auto stop = running_->stop;
     // Reports reach the window by a queued call; one still under way when the job ends is dropped.
     const ProgressReport report = [this, stop](const LoadProgress& p) {
         if (stop->load()) return false;
@@ -46,32 +42,29 @@ void LoadRunner::launch(Job job, Done done) {
             Qt::QueuedConnection);
         return !stop->load();
     };
-    running->thread = std::thread([this, id, job = std::move(job), report] {
-        auto result = std::make_shared<LoadResult>(job(report));
+    running_->thread = std::thread([this, id, job = std::move(job), report] {
+        Finish finish = job(report);
         QMetaObject::invokeMethod(
-            this, [this, id, result] { finished(id, result); }, Qt::QueuedConnection);
+            this, [this, id, finish] { finished(id, finish); }, Qt::QueuedConnection);
     });
 }
 
-void LoadRunner::finished(std::uint64_t id, const std::shared_ptr<LoadResult>& result) {
+void LoadRunner::finished(std::uint64_t id, const Finish& finish) {
     if (!running_ || running_->id != id) return; // a job stopped and waited for already
     running_->thread.join();
     const std::unique_ptr<Running> ended = std::move(running_);
-    if (waitingJob_) {
-        Job job = std::move(waitingJob_);
-        Done done = std::move(waitingDone_);
-        waitingJob_ = nullptr;
-        waitingDone_ = nullptr;
-        launch(std::move(job), std::move(done));
+    if (waiting_) {
+        Erased job = std::move(waiting_);
+        waiting_ = nullptr;
+        launch(std::move(job));
     } else {
         emit runningChanged(false);
     }
-    if (!ended->stop->load() && ended->done) ended->done(*result);
+    if (!ended->stop->load()) finish();
 }
 
 void LoadRunner::cancel() {
-    waitingJob_ = nullptr;
-    waitingDone_ = nullptr;
+    waiting_ = nullptr;
     if (running_) running_->stop->store(true);
 }
 

@@ -1,0 +1,219 @@
+// The main window's commands: opening a log, listening to a TNC, the TLM report, the about box
+// and the end of the program.
+#include "form1.h"
+
+#include "chart_frame.h"
+#include "file_dialog.h"
+#include "form1_texts.h"
+#include "frame_view.h"
+#include "history_chart.h"
+#include "info.h"
+#include "listen_dialog.h"
+#include "live_indicator.h"
+#include "live_view.h"
+#include "load_runner.h"
+#include "message_box.h"
+#include "tlm_writer.h"
+#include "window_settings.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+
+namespace corvane {
+
+// File > Open: the dialog, then the log it names.
+void Form1::openLog() {
+    const QString filters = QLatin1String(texts::LogFilters);
+    openLogFile(CommonDialog1->getOpenFileName(this, QStringLiteral("Open"), settings_->lastFolder(), filters,
+                                               FirstFilter(filters)));
+}
+
+// A log chosen: the calibration is read again first; without one that loads, nothing is read.
+// A recording under way ends only now, once there is a log to show instead.
+void Form1::openLogFile(const QString& path) {
+    if (path.isEmpty()) { // cancelled: the calibration is read again, a recording goes on
+        if (live_->isListening()) return;
+        LoadCalibration(module_, *this, calibrationPath());
+        setStatus(QString());
+        return;
+    }
+    if (!reloadCalibration()) return;
+    live_->stop();
+    DecodeLog(path);
+}
+
+bool Form1::reloadCalibration() {
+    const QString path = calibrationPath();
+    CalibTable table = module_.Calib;
+    if (const auto error = ReadCalibrationFile(path, table)) {
+        critical(
+            QLatin1String(CalibrationErrorTitle),
+            CalibrationErrorText(*error) +
+                QStringLiteral("\r\n\r\nNothing was read and no CSV file was written. Correct or restore "
+                               "%1, then try again.")
+                    .arg(texts::FileToActOn(path)));
+        return false;
+    }
+    module_.Calib = table;
+    relabelRows(module_.Calib);
+    return true;
+}
+
+// Reads and decodes the log on the worker and writes its CSV; the window shows the log it
+// showed until the new one is read whole.
+void Form1::DecodeLog(const QString& path) {
+    LoadRequest request{path, channelNames(), Calibrator(module_.Calib)};
+    request.availableMemory = availableMemory_;
+    request.protectedFiles = {CalibrationInUse(calibrationPath())};
+    request.progressIntervalMs = progressIntervalMs_;
+    request.refuseWithoutKissFrames = true;
+    setStatus(path);
+    runner_->start<LoadResult>(
+        [request, forms = forms_](const ProgressReport& report) {
+            LoadRequest reported = request;
+            reported.progress = report;
+            return LoadLogFile(forms, reported);
+        },
+        [this, path](LoadResult& result) {
+            showLoadResult(path, result);
+            emit loadFinished();
+        });
+}
+
+void Form1::showLoadResult(const QString& path, LoadResult& result) {
+    switch (result.status) {
+    case LoadResult::Stopped:
+        return;
+    case LoadResult::CannotRead: // the log shown before stays
+        setStatus(path, QStringLiteral("%1  (could not be read)").arg(path));
+        critical(QLatin1String(texts::ReadErrorTitle), result.error);
+        return;
+    case LoadResult::Done:
+    case LoadResult::CannotWrite:
+        module_.Frames = std::move(result.frames);
+        module_.FramesLog = path;
+        settings_->setLastLog(path);
+        showNewLog(false);
+        setStatus(path, texts::LoadSummary(path, result)); // the log alone; what it held, in the tooltip
+        if (result.status == LoadResult::CannotWrite)
+            critical(QLatin1String(texts::WriteErrorTitle), result.error);
+        if (result.stats.stored == 0)
+            messageBox_->information(
+                this, QLatin1String(texts::NoTelemetryTitle),
+                QStringLiteral("%1 holds no telemetry frame of the satellite (%2 other "
+                               "frames, %3 malformed). Its CSV file holds the header only.")
+                    .arg(path)
+                    .arg(result.stats.ignored)
+                    .arg(result.stats.dropped));
+        return;
+    }
+}
+
+// File > Listen to TNC...: where, and into which log; a recording under way goes on while the
+// dialog is open, and after a cancel.
+void Form1::listen() {
+    const ListenChoice suggested{settings_->listenAddress(),
+                                 NewRecordingPath(settings_->lastFolder(), QDateTime::currentDateTimeUtc())};
+    if (const auto choice = listenDialog_->ask(this, suggested)) {
+        settings_->setListenAddress(choice->tnc);
+        listenTo(*choice);
+    }
+}
+
+void Form1::listenTo(const ListenChoice& choice) {
+    if (!reloadCalibration()) return;
+    live_->stop();
+    setStatus(choice.log);
+    RecordingRequest request{choice.log, channelNames(), Calibrator(module_.Calib)};
+    request.progressIntervalMs = progressIntervalMs_;
+    runner_->start<LoadResult>(live_->opening(request), [this, choice](LoadResult& result) {
+        recordingOpened(choice, result);
+        emit loadFinished();
+    });
+}
+
+void Form1::recordingOpened(const ListenChoice& choice, LoadResult& result) {
+    if (result.status == LoadResult::Stopped) return;
+    if (result.status == LoadResult::CannotRead) {
+        setStatus(choice.log, QStringLiteral("%1  (could not be read)").arg(choice.log));
+        critical(QLatin1String(texts::ReadErrorTitle), result.error);
+        return;
+    }
+    module_.Frames = std::move(result.frames); // the log's frames, read whole
+    module_.FramesLog = choice.log;
+    settings_->setLastLog(choice.log);
+    if (result.status == LoadResult::CannotWrite) {
+        showNewLog(false);
+        setStatus(choice.log, QStringLiteral("%1  (cannot record into it)").arg(choice.log));
+        critical(QLatin1String(texts::WriteErrorTitle), result.error);
+        return;
+    }
+    live_->begin(choice.tnc);
+    showNewLog(true);
+    setStatus(choice.log, texts::LoadSummary(choice.log, result));
+}
+
+void Form1::stopListening() {
+    live_->stop();
+}
+
+// After a recording: the status line names its log, and its tooltip says what it holds.
+void Form1::listeningChanged(bool listening) {
+    MenuFileStopListening->setEnabled(listening);
+    liveStatus_->showState(live_->state(), listening);
+    if (listening) return;
+    const LiveRecording& recording = live_->recording();
+    const LogStats total = recording.total();
+    const QString detail =
+        recording.error().isEmpty()
+            ? QStringLiteral("%1  (%2 telemetry frames, %3 of them received from %4; recording stopped)")
+                  .arg(recording.logPath())
+                  .arg(total.stored)
+                  .arg(live_->state().frames)
+                  .arg(live_->state().address.text())
+            : QStringLiteral("%1  (recording stopped: %2)").arg(recording.logPath(), recording.error());
+    setStatus(recording.logPath(), detail);
+}
+
+// TLM File > Write TLM File: the report of the frame on screen, copied from the window, beside
+// the log whose frames are shown.
+void Form1::writeTlmFile() {
+    if (module_.FramesLog.isEmpty() || frameView_->shownFrame() == 0) {
+        setStatus(QStringLiteral("no input file"));
+        return;
+    }
+    const WriteResult written = WriteTlmFile(module_.FramesLog, frameView_->reportContent());
+    setStatus(TlmStatus(written));
+    if (!written.ok) critical(QLatin1String(texts::WriteErrorTitle), written.error);
+}
+
+void Form1::showInfo() {
+    if (!info_) {
+        info_ = new Info(this); // a window of its own; gone with the main window
+        info_->setAttribute(Qt::WA_DeleteOnClose);
+        info_->adjustSize();
+        info_->move(geometry().center() - info_->rect().center());
+    }
+    info_->show();
+    info_->raise();
+    info_->activateWindow();
+}
+
+void Form1::exitProgram() {
+    live_->stop(); // everything received is written
+    runner_->stopAndWait();
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    live_->stop();
+    runner_->stopAndWait();
+    event->accept();
+    // Closing the main window ends the program: no other window stays open without it.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible()) window->close();
+}
+
+} // namespace corvane
