@@ -13,6 +13,7 @@ namespace corvane {
 namespace {
 
 constexpr qint64 ReadSize = 64 * 1024;
+constexpr std::size_t KeptFrames = 4096;
 
 // Takes each telemetry frame off the road into the archive, a batch a transaction.
 class Importer final : public FrameObserver {
@@ -66,6 +67,34 @@ ImportResult Failure(ImportResult result, ImportResult::Status status, const QSt
     return result;
 }
 
+enum class Fed { All, ReadFailed, WriteFailed, Stopped };
+
+// Reads the log through the road block by block, reporting progress between blocks.
+Fed FeedAll(ByteSource& source, FrameRoad& road, const Importer& importer, const ImportRequest& request) {
+    std::vector<std::uint8_t> block(ReadSize);
+    LoadProgress progress{LoadProgress::Reading, request.log, 0, source.size()};
+    QElapsedTimer sinceReport;
+    sinceReport.start();
+    road.start();
+    for (;;) {
+        const qint64 n = source.read(block.data(), ReadSize);
+        if (n < 0) return Fed::ReadFailed;
+        if (n == 0)
+            road.finish();
+        else
+            road.feed(block.data(), std::size_t(n));
+        if (importer.failed()) return Fed::WriteFailed;
+        // A frame is read from the store only as it is stored: the store needs keep none.
+        if (road.store().count() >= KeptFrames) road.store().clear();
+        if (n == 0) return Fed::All;
+        progress.done += n;
+        if (request.progress && sinceReport.elapsed() >= request.progressIntervalMs) {
+            if (!request.progress(progress)) return Fed::Stopped;
+            sinceReport.restart();
+        }
+    }
+}
+
 } // namespace
 
 ImportResult ImportLog(Archive& archive, const ImportRequest& request) {
@@ -78,45 +107,18 @@ ImportResult ImportLog(Archive& archive, const ImportRequest& request) {
     if (!writer.start({FrameSource::Log, QFileInfo(request.log).absoluteFilePath()}))
         return Failure(result, ImportResult::CannotWrite, writer.failure());
 
-    FrameStore store; // the frames of the batch under way; only their times are read
+    FrameStore store; // the frames decoded last; only their times are read
     Importer importer(writer, store, result, std::max(1, request.batchFrames));
     FrameRoad road(store, &importer);
-    std::vector<std::uint8_t> block(ReadSize);
-    LoadProgress progress{LoadProgress::Reading, request.log, 0, source.size()};
-    QElapsedTimer sinceReport;
-    sinceReport.start();
-    road.start();
-    for (;;) {
-        const qint64 n = source.read(block.data(), ReadSize);
-        if (n < 0) {
-            result.stats = road.stats();
-            if (!importer.commit()) return Failure(result, ImportResult::CannotWrite, writer.failure());
-            return Failure(result, ImportResult::CannotRead,
-                           QStringLiteral("Cannot read %1: %2").arg(request.log, source.errorString()));
-        }
-        if (n == 0) {
-            road.finish();
-        } else {
-            road.feed(block.data(), std::size_t(n));
-        }
-        if (importer.failed()) {
-            result.stats = road.stats();
-            return Failure(result, ImportResult::CannotWrite, writer.failure());
-        }
-        if (store.count() >= std::size_t(request.batchFrames)) store.clear();
-        if (n == 0) break;
-        progress.done += n;
-        if (request.progress && sinceReport.elapsed() >= request.progressIntervalMs) {
-            if (!request.progress(progress)) {
-                result.stats = road.stats();
-                if (!importer.commit()) return Failure(result, ImportResult::CannotWrite, writer.failure());
-                return Failure(result, ImportResult::Stopped, QString());
-            }
-            sinceReport.restart();
-        }
-    }
+    const Fed fed = FeedAll(source, road, importer, request);
     result.stats = road.stats();
-    if (!importer.commit()) return Failure(result, ImportResult::CannotWrite, writer.failure());
+    // What was read before a stop or a failed read is whole frames: it is kept.
+    if (fed == Fed::WriteFailed || !importer.commit())
+        return Failure(result, ImportResult::CannotWrite, writer.failure());
+    if (fed == Fed::ReadFailed)
+        return Failure(result, ImportResult::CannotRead,
+                       QStringLiteral("Cannot read %1: %2").arg(request.log, source.errorString()));
+    if (fed == Fed::Stopped) return Failure(result, ImportResult::Stopped, QString());
     return result;
 }
 

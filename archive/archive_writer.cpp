@@ -68,8 +68,10 @@ bool ArchiveWriter::addSource() {
 
 bool ArchiveWriter::beginBatch() {
     // The transaction's statements run as SQL: an error of QSqlDatabase::commit() does not keep
-    // SQLite's code (a full disk, a lock), which the message names.
-    if (!transaction_.exec(QStringLiteral("BEGIN"))) return fail(transaction_.lastError());
+    // SQLite's code (a full disk, a lock), which the message names. IMMEDIATE takes the write lock
+    // at once, waiting for another writer: a transaction that had begun by reading could not wait
+    // for it later, and would fail at its first write.
+    if (!transaction_.exec(QStringLiteral("BEGIN IMMEDIATE"))) return fail(transaction_.lastError());
     inBatch_ = true;
     return true;
 }

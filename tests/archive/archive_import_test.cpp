@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace corvane {
 namespace {
@@ -226,6 +227,47 @@ TEST_F(ImportTest, ANewArchiveIsEmptyAndOfThisVersion) {
     QSqlDatabase::removeDatabase(QStringLiteral("version-check"));
     // Nothing was left beside it while it was made.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"station.sqlite"});
+}
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+using namespace corvane::testing;
+
+// Two programs import into one archive at the same time (the window and corvane-decode, say):
+// each waits for the other's batch, and every frame is stored once.
+TEST(ConcurrentImports, WaitForEachOtherAndStoreEveryFrameOnce) {
+    QTemporaryDir dir;
+    QByteArray first, second;
+    for (int i = 0; i < 3000; ++i) {
+        first += Kiss(FullAt(Sep28 + std::uint32_t(i), i));
+        second += Kiss(FullAt(Sep28 + 1500 + std::uint32_t(i), 1500 + i)); // half of them the same
+    }
+    const QString archive = dir.filePath(QStringLiteral("station.sqlite"));
+    const QString logs[] = {WriteFile(dir.filePath(QStringLiteral("a.kss")), first),
+                            WriteFile(dir.filePath(QStringLiteral("b.kss")), second)};
+    {
+        Archive create;
+        ASSERT_EQ(create.open(archive, Archive::CreateOrOpen), std::nullopt);
+    }
+    ImportResult results[2];
+    std::vector<std::thread> imports;
+    for (int t = 0; t < 2; ++t)
+        imports.emplace_back([&, t] {
+            Archive archiveOfThisThread;
+            if (archiveOfThisThread.open(archive, Archive::ReadWrite)) return;
+            results[t] = ImportLog(archiveOfThisThread, {logs[t], {}, DefaultProgressIntervalMs, 100});
+        });
+    for (std::thread& t : imports)
+        t.join();
+    for (const ImportResult& r : results)
+        EXPECT_EQ(r.status, ImportResult::Done) << r.error.toStdString();
+    EXPECT_EQ(results[0].added + results[1].added, 4500);
+    EXPECT_EQ(results[0].duplicates + results[1].duplicates, 1500);
+    EXPECT_EQ(Rows(archive).size(), 4500u);
 }
 
 } // namespace

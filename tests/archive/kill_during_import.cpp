@@ -1,7 +1,8 @@
 // A crash at a fixed point of an import: imports LOG into ARCHIVE in transactions of BATCH
 // telemetry frames, reporting progress after each block of the log read, and kills itself
 // (SIGKILL: nothing is cleaned up, as with kill -9 or a power cut of the process) at the
-// REPORT-th report. Without a kill (the log ends first) it exits 0.
+// REPORT-th report, after saying on standard error how many bytes of the log it had read. Without
+// a kill (the log ends first) it exits 0.
 //   corvane_archive_kill_import ARCHIVE LOG BATCH REPORT
 
 #include "archive.h"
@@ -30,8 +31,12 @@ int main(int argc, char* argv[]) {
     request.log = args[2];
     request.batchFrames = args[3].toInt();
     request.progressIntervalMs = 0; // every block
-    request.progress = [&](const corvane::LoadProgress&) {
-        if (++reports == killAt) std::raise(SIGKILL);
+    request.progress = [&](const corvane::LoadProgress& progress) {
+        if (++reports == killAt) {
+            std::fprintf(stderr, "%lld\n", static_cast<long long>(progress.done));
+            std::fflush(stderr);
+            std::raise(SIGKILL);
+        }
         return true;
     };
     const corvane::ImportResult result = corvane::ImportLog(archive, request);
