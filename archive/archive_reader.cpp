@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstring>
 
 namespace corvane {
@@ -59,11 +60,14 @@ std::optional<qint64> ArchiveCursor::count() {
     return query.value(0).toLongLong();
 }
 
-bool ArchiveCursor::next() {
+// The index gives the frames in the order of time and hash; the few frames of one second are put
+// in the order stored here, which costs less than SQLite sorting every row.
+bool ArchiveCursor::fetch(Row& row) {
     if (!started_) {
         started_ = true;
-        query_.prepare(QStringLiteral("SELECT bytes, received_ms FROM frame WHERE %1 ORDER BY sat_time, id")
-                           .arg(QLatin1String(Period)));
+        query_.prepare(
+            QStringLiteral("SELECT id, sat_time, bytes, received_ms FROM frame WHERE %1 ORDER BY sat_time")
+                .arg(QLatin1String(Period)));
         query_.addBindValue(qint64(range_.first));
         query_.addBindValue(qint64(range_.last));
         if (!query_.exec()) {
@@ -75,18 +79,47 @@ bool ArchiveCursor::next() {
         if (query_.lastError().isValid()) failure_ = archive_.failure("read", query_.lastError());
         return false;
     }
-    const QByteArray bytes = query_.value(0).toByteArray();
+    const QVariant received = query_.value(3);
+    row = {query_.value(0).toLongLong(), query_.value(1).toLongLong(), query_.value(2).toByteArray(),
+           received.isNull() ? NoReceptionTime : received.toLongLong()};
+    return true;
+}
+
+bool ArchiveCursor::nextSecond() {
+    second_.clear();
+    handed_ = 0;
+    if (!ahead_) {
+        Row first;
+        if (!fetch(first)) return false;
+        ahead_ = std::move(first);
+    }
+    second_.push_back(std::move(*ahead_));
+    ahead_.reset();
+    for (Row row; fetch(row);) {
+        if (row.satelliteTime != second_.front().satelliteTime) {
+            ahead_ = std::move(row);
+            break;
+        }
+        second_.push_back(std::move(row));
+    }
+    if (!failure_.isEmpty()) return false;
+    std::sort(second_.begin(), second_.end(), [](const Row& a, const Row& b) { return a.id < b.id; });
+    return true;
+}
+
+bool ArchiveCursor::next() {
+    if (handed_ == second_.size() && !nextSecond()) return false;
+    const Row& row = second_[handed_++];
     // Longer than a KISS frame can be: no frame the reader could have handed over.
-    if (bytes.size() >= FrameBufSize) {
-        failure_ =
-            archive_.failure("read", QStringLiteral("it is damaged (a frame of %1 bytes)").arg(bytes.size()));
+    if (row.bytes.size() >= FrameBufSize) {
+        failure_ = archive_.failure(
+            "read", QStringLiteral("it is damaged (a frame of %1 bytes)").arg(row.bytes.size()));
         return false;
     }
-    std::memcpy(frame_, bytes.constData(), std::size_t(bytes.size()));
-    frame_[bytes.size()] = kiss::FEND;
-    frameLength_ = int(bytes.size()) + 1;
-    const QVariant received = query_.value(1);
-    receivedMs_ = received.isNull() ? NoReceptionTime : received.toLongLong();
+    std::memcpy(frame_, row.bytes.constData(), std::size_t(row.bytes.size()));
+    frame_[row.bytes.size()] = kiss::FEND;
+    frameLength_ = int(row.bytes.size()) + 1;
+    receivedMs_ = row.receivedMs;
     return true;
 }
 

@@ -41,10 +41,24 @@ public:
     const QString& failure() const { return failure_; }
 
 private:
+    struct Row {
+        qint64 id = 0;
+        qint64 satelliteTime = 0;
+        QByteArray bytes;
+        qint64 receivedMs = NoReceptionTime;
+    };
+    // The next row in the index's order (time, then hash); false at the end or on a failure.
+    bool fetch(Row& row);
+    // The frames of the next second, in the order stored.
+    bool nextSecond();
+
     Archive& archive_;
     const SatelliteTimeRange range_;
     QSqlQuery query_;
     bool started_ = false;
+    std::vector<Row> second_; // the frames of one satellite second, put in the order stored
+    std::size_t handed_ = 0;
+    std::optional<Row> ahead_; // the first frame of the next second
     std::uint8_t frame_[512] = {};
     int frameLength_ = 0;
     qint64 receivedMs_ = NoReceptionTime;

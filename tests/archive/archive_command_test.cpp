@@ -140,6 +140,10 @@ struct UsageCase {
     const char* err; // the first line; @ the test's folder
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ArchiveUsage : public ArchiveCommand, public ::testing::WithParamInterface<UsageCase> {};
 
 // Refused before anything is read or written: no archive appears, no file changes.

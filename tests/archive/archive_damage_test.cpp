@@ -282,6 +282,31 @@ TEST_F(DamagedArchive, ReadOnlyFolder) {
               QStringList{"station.sqlite"});
 }
 
+// A page damaged inside the file (a bad sector, say): reading stops there with the reason, and no
+// CSV is written from part of the archive.
+TEST_F(DamagedArchive, DamagedPagesStopAReadWithoutACsv) {
+    QFile file(archive);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    for (qint64 page = 2; page * 4096 < file.size(); page += 3) {
+        file.seek(page * 4096);
+        file.write(QByteArray(4096, char(0xA5)));
+    }
+    file.close();
+    const QByteArray before = Digest(archive);
+    Archive a;
+    ASSERT_EQ(a.open(archive, Archive::ReadOnly), std::nullopt);
+    const ExportResult r = ExportCsv(a, TextForms(QLocale::c()), {path("out.csv")});
+    EXPECT_EQ(r.status, ExportResult::CannotRead);
+    EXPECT_EQ(r.error.toStdString(),
+              says("Cannot read archive @: it is damaged (database disk image is malformed)").toStdString());
+    EXPECT_FALSE(QFileInfo::exists(path("out.csv")));
+    const ArchiveReadResult read = ReadArchive(a, {});
+    EXPECT_EQ(read.status, ArchiveReadResult::CannotRead);
+    EXPECT_EQ(read.frames.count(), 0u);
+    a.close();
+    EXPECT_EQ(Digest(archive), before);
+}
+
 // A crash left a write-ahead log beside the archive: the archive is whole with it, and opening
 // completes the file from it.
 TEST_F(DamagedArchive, AWriteAheadLogLeftByACrashIsTakenIn) {

@@ -27,6 +27,8 @@ const QByteArray A3 = FullAt(S + 120, 3);
 const QByteArray B4 = FullAt(S + 120, 4); // the same time as A3, stored after it
 const QByteArray B5 = ShortAt(S + 180, 5);
 const QByteArray X6 = FullAt(S + 86400, 6); // the next day
+const QByteArray C8 = FullAt(S + 120, 8);   // two more of that second, stored later still
+const QByteArray C9 = ShortAt(S + 120, 9);
 constexpr qint64 T1 = Sep28Ms + 250, T4 = Sep28Ms + 120900;
 
 // Every channel c: 0.5 + 0.01 x raw, so the CSV's values depend on the coefficients.
@@ -46,7 +48,7 @@ protected:
         ASSERT_EQ(archive.open(path("station.sqlite"), Archive::CreateOrOpen), std::nullopt);
         import("a.kss", Stamp(T1) + Kiss(A1) + Kiss(A2) + Kiss(A3));
         import("b.kss", Kiss(B0) + Kiss(A2) + Stamp(T4) + Kiss(B4) + Kiss(B5) + Kiss(OtherFrame()));
-        import("c.kss", Kiss(X6));
+        import("c.kss", Kiss(C8) + Kiss(X6) + Kiss(C9));
     }
     QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
     void import(const char* name, const QByteArray& bytes) {
@@ -75,8 +77,9 @@ TEST_F(ArchiveReadBack, ExportIsTheConvertersCsvOfTheFramesInTimeOrder) {
         const TextForms forms{QLocale(QLatin1String(locale))};
         const ExportResult r = exportCsv({}, forms, path("all.csv"));
         ASSERT_EQ(r.status, ExportResult::Done) << r.error.toStdString();
-        EXPECT_EQ(r.frames, 7);
-        EXPECT_TRUE(SameLines(converted({B0, A1, A2, A3, B4, B5, X6}, forms), ReadFile(path("all.csv"))))
+        EXPECT_EQ(r.frames, 9);
+        EXPECT_TRUE(
+            SameLines(converted({B0, A1, A2, A3, B4, C8, C9, B5, X6}, forms), ReadFile(path("all.csv"))))
             << locale;
     }
 }
@@ -86,6 +89,10 @@ struct Period {
     SatelliteTimeRange range;
     std::vector<QByteArray> frames;
 };
+
+void PrintTo(const Period& p, std::ostream* os) {
+    *os << p.name;
+}
 
 class Periods : public ArchiveReadBack, public ::testing::WithParamInterface<Period> {};
 
@@ -100,10 +107,10 @@ TEST_P(Periods, ExportTheirFramesWithBothEndsIncluded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, Periods,
-    ::testing::Values(Period{"FirstToLastFrame", {S - 60, S + 86400}, {B0, A1, A2, A3, B4, B5, X6}},
-                      Period{"EndsOnFrames", {S, S + 120}, {A1, A2, A3, B4}},
+    ::testing::Values(Period{"FirstToLastFrame", {S - 60, S + 86400}, {B0, A1, A2, A3, B4, C8, C9, B5, X6}},
+                      Period{"EndsOnFrames", {S, S + 120}, {A1, A2, A3, B4, C8, C9}},
                       Period{"EndsASecondInside", {S + 1, S + 119}, {A2}},
-                      Period{"OneSecond", {S + 120, S + 120}, {A3, B4}},
+                      Period{"OneSecond", {S + 120, S + 120}, {A3, B4, C8, C9}},
                       Period{"NoFrames", {S + 181, S + 86399}, {}},
                       Period{"ToTheEndOfTime", {S + 86400, 0xFFFFFFFFu}, {X6}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -115,13 +122,15 @@ TEST_F(ArchiveReadBack, ReadsIntoAStoreInTimeOrderWithReceptionTimes) {
     request.calibrator = Calibrator(calib);
     const ArchiveReadResult r = ReadArchive(archive, request);
     ASSERT_EQ(r.status, ArchiveReadResult::Done) << r.error.toStdString();
-    ASSERT_EQ(r.frames.count(), 7u);
+    ASSERT_EQ(r.frames.count(), 9u);
     std::vector<std::uint32_t> times;
     for (std::size_t n = 1; n <= r.frames.count(); ++n)
         times.push_back(r.frames.time(n));
-    EXPECT_EQ(times, (std::vector<std::uint32_t>{S - 60, S, S + 60, S + 120, S + 120, S + 180, S + 86400}));
-    EXPECT_EQ(r.receivedMs, (std::vector<qint64>{NoReceptionTime, T1, NoReceptionTime, NoReceptionTime, T4,
-                                                 NoReceptionTime, NoReceptionTime}));
+    EXPECT_EQ(times, (std::vector<std::uint32_t>{S - 60, S, S + 60, S + 120, S + 120, S + 120, S + 120,
+                                                 S + 180, S + 86400}));
+    EXPECT_EQ(r.receivedMs,
+              (std::vector<qint64>{NoReceptionTime, T1, NoReceptionTime, NoReceptionTime, T4, NoReceptionTime,
+                                   NoReceptionTime, NoReceptionTime, NoReceptionTime}));
     EXPECT_EQ(r.frames.kind(3), FrameKind::Short);
     EXPECT_DOUBLE_EQ(r.frames.value(2, 0), 0.5 + 0.01 * 1); // A1's channel 0 reads 1
     EXPECT_DOUBLE_EQ(r.frames.value(5, 0), 0.5 + 0.01 * 4); // B4 after A3
@@ -129,8 +138,10 @@ TEST_F(ArchiveReadBack, ReadsIntoAStoreInTimeOrderWithReceptionTimes) {
 
     request.range = {S + 60, S + 120};
     const ArchiveReadResult period = ReadArchive(archive, request);
-    EXPECT_EQ(period.frames.count(), 3u);
-    EXPECT_EQ(period.receivedMs, (std::vector<qint64>{NoReceptionTime, NoReceptionTime, T4}));
+    EXPECT_EQ(period.frames.count(), 5u);
+    EXPECT_EQ(period.receivedMs,
+              (std::vector<qint64>{NoReceptionTime, NoReceptionTime, T4, NoReceptionTime, NoReceptionTime}));
+    EXPECT_DOUBLE_EQ(period.frames.value(4, 0), 0.5 + 0.01 * 8);
 }
 
 TEST_F(ArchiveReadBack, ReadingStopsWhenAskedAndWhenMemoryIsShort) {
@@ -139,7 +150,7 @@ TEST_F(ArchiveReadBack, ReadingStopsWhenAskedAndWhenMemoryIsShort) {
     request.progressIntervalMs = 0;
     request.progress = [&](const LoadProgress& p) {
         EXPECT_EQ(p.path, archive.path());
-        EXPECT_EQ(p.total, 7);
+        EXPECT_EQ(p.total, 9);
         return ++reports < 3;
     };
     EXPECT_EQ(ReadArchive(archive, request).status, ArchiveReadResult::Stopped);
@@ -151,7 +162,7 @@ TEST_F(ArchiveReadBack, ReadingStopsWhenAskedAndWhenMemoryIsShort) {
     EXPECT_EQ(r.status, ArchiveReadResult::CannotRead);
     EXPECT_EQ(r.error.toStdString(),
               ("Cannot read archive " + archive.path() +
-               ": its 7 frames could need up to 3 MB of memory, and only 1 MB are free")
+               ": its 9 frames could need up to 3 MB of memory, and only 1 MB are free")
                   .toStdString());
 }
 
@@ -177,7 +188,7 @@ TEST_F(ArchiveReadBack, ExportRefusesTargetsItMustNotReplace) {
         EXPECT_EQ(Digest(target), before);
     }
     EXPECT_FALSE(QFileInfo::exists(path("elsewhere.csv")));
-    EXPECT_EQ(archive.frameCount(), 7);
+    EXPECT_EQ(archive.frameCount(), 9);
 }
 
 } // namespace

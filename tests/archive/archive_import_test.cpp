@@ -46,6 +46,10 @@ struct ImportCase {
     std::function<std::vector<Row>(const std::function<QString(const char*)>& source)> rows;
 };
 
+void PrintTo(const ImportCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ImportCases : public ::testing::TestWithParam<ImportCase> {};
 
 TEST_P(ImportCases, StoreEveryFrameOnce) {
