@@ -1,5 +1,17 @@
 #pragma once
 
+// The station archive, for the window and the batch tool alike:
+//   archive.h         Archive (one connection, on the thread that opened it), DefaultArchivePath()
+//   archive_import.h  ImportLog(): a log's telemetry frames in, with progress, stop and a summary
+//   archive_reader.h  ReadArchive(): a period (or all) into a FrameStore with reception times;
+//                     ArchiveCursor: the frames one by one in satellite-time order
+//   archive_export.h  ExportCsv(): a period as the CSV the converter writes
+//   live_archive.h    LiveArchive: a FrameObserver for frames received live, committing on its
+//                     own thread
+// Every function works on its arguments alone, reports progress through a ProgressReport on the
+// thread it runs on (false stops it cleanly) and needs no window: a window runs it on a worker
+// thread that opens an Archive of its own, and closes it before the thread ends.
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "archive_writer.h"
 #include "log_source.h"
+#include "report_file.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -99,6 +100,10 @@ Fed FeedAll(ByteSource& source, FrameRoad& road, const Importer& importer, const
 
 ImportResult ImportLog(Archive& archive, const ImportRequest& request) {
     ImportResult result;
+    // The archive read as a log would be written while it is read.
+    if (SameFile(request.log, archive.path()))
+        return Failure(result, ImportResult::CannotRead,
+                       QStringLiteral("Cannot read %1: it is the archive itself").arg(request.log));
     LogFileSource source(request.log);
     if (const auto reason = source.open())
         return Failure(result, ImportResult::CannotRead,

@@ -40,8 +40,8 @@ struct ImportResult {
 // duplicate and not stored again. The log streams through in blocks and the frames go in a
 // transaction a batch, so the memory it takes does not grow with the log, and an import that
 // ends early (a crash, a failed write, kill -9) leaves whole batches only: importing the log
-// again completes it. A stop by the progress report commits the frames read so far. Runs on
-// the archive's thread; progress is reported there.
+// again completes it. A stop by the progress report commits the frames read so far. The archive
+// itself is refused as a log. Runs on the archive's thread; progress is reported there.
 ImportResult ImportLog(Archive& archive, const ImportRequest& request);
 
 } // namespace corvane

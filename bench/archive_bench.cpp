@@ -45,6 +45,8 @@ struct Run {
 Run Spawn(const QStringList& args) {
     std::vector<QByteArray> storage;
     std::vector<char*> argv;
+    storage.reserve(std::size_t(args.size()));
+    argv.reserve(std::size_t(args.size()) + 1);
     for (const QString& a : args)
         storage.push_back(QFile::encodeName(a));
     for (QByteArray& a : storage)

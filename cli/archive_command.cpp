@@ -47,11 +47,6 @@ QString ImportLine(const QString& log, const ImportResult& r, const QString& arc
 int Import(Archive& archive, const QStringList& logs, QTextStream& out, QTextStream& err) {
     int status = Success;
     for (const QString& log : logs) {
-        if (SameFile(log, archive.path())) {
-            err << QStringLiteral("Cannot read %1: it is the archive itself").arg(log) << Qt::endl;
-            status = SomeLogFailed;
-            continue;
-        }
         const ImportResult imported = ImportLog(archive, {log});
         if (imported.status != ImportResult::Done) {
             err << imported.error << Qt::endl;

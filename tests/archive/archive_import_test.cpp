@@ -165,6 +165,7 @@ protected:
     // A log of n full frames a minute apart, each its own.
     QString longLog(int n) {
         std::vector<QByteArray> frames;
+        frames.reserve(std::size_t(n));
         for (int i = 0; i < n; ++i)
             frames.push_back(FullAt(Sep28 + 60u * std::uint32_t(i), i));
         return WriteFile(path("long.kss"), Log(frames));
@@ -259,6 +260,7 @@ TEST(ConcurrentImports, WaitForEachOtherAndStoreEveryFrameOnce) {
     }
     ImportResult results[2];
     std::vector<std::thread> imports;
+    imports.reserve(2);
     for (int t = 0; t < 2; ++t)
         imports.emplace_back([&, t] {
             Archive archiveOfThisThread;
