@@ -96,33 +96,52 @@ std::optional<QString> Archive::connect(const QString& path, Mode mode, int busy
     db_.setConnectOptions(options);
     if (!db_.open()) return failure("open", db_.lastError());
 
+    const auto version = checkVersion();
+    if (!version) return lastFailure_;
+    writable_ = mode != ReadOnly;
+    return writable_ ? prepareForWriting(*version) : std::nullopt;
+}
+
+// The archive's version, once it is known to be an archive this version may open.
+std::optional<int> Archive::checkVersion() {
     QSqlError error;
     const auto application = Single(db_, QStringLiteral("PRAGMA application_id"), &error);
     const auto version =
         application ? Single(db_, QStringLiteral("PRAGMA user_version"), &error) : std::nullopt;
-    if (!version) return failure("open", error);
-    if (application->toInt() != ArchiveApplicationId || version->toInt() < 1)
-        return failure("open", QStringLiteral("it is an SQLite database, but no station archive"));
-    if (version->toInt() > ArchiveVersion)
-        return failure("open", QStringLiteral("it was written by a newer version of the program (archive "
-                                              "version %1; this version knows up to %2); it is left as it is")
-                                   .arg(version->toInt())
-                                   .arg(ArchiveVersion));
-    writable_ = mode != ReadOnly;
-    if (!writable_) return std::nullopt;
+    if (!version) {
+        lastFailure_ = failure("open", error);
+        return std::nullopt;
+    }
+    if (application->toInt() != ArchiveApplicationId || version->toInt() < 1) {
+        lastFailure_ = failure("open", QStringLiteral("it is an SQLite database, but no station archive"));
+        return std::nullopt;
+    }
+    if (version->toInt() > ArchiveVersion) {
+        lastFailure_ =
+            failure("open", QStringLiteral("it was written by a newer version of the program (archive "
+                                           "version %1; this version knows up to %2); it is left as "
+                                           "it is")
+                                .arg(version->toInt())
+                                .arg(ArchiveVersion));
+        return std::nullopt;
+    }
+    return version->toInt();
+}
 
-    QSqlQuery query(db_);
+// Write-ahead-log mode, every commit on the disk before it counts as done, and the tables of
+// this version.
+std::optional<QString> Archive::prepareForWriting(int version) {
+    QSqlError error;
     const auto journal = Single(db_, QStringLiteral("PRAGMA journal_mode"), &error);
     if (!journal) return failure("open", error);
-    // Every commit is on the disk before it counts as done; WAL lets the window read while a
-    // log is imported.
+    QSqlQuery query(db_);
     if ((journal->toString() != QLatin1String("wal") &&
          !query.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) ||
         !query.exec(QStringLiteral("PRAGMA synchronous = FULL")))
         return failure("write", query.lastError());
     query.finish(); // a statement still under way would keep the upgrade from committing
-    if (version->toInt() < ArchiveVersion)
-        if (auto upgrade = UpgradeArchive(db_, version->toInt())) return failure("write", *upgrade);
+    if (version < ArchiveVersion)
+        if (auto upgrade = UpgradeArchive(db_, version)) return failure("write", *upgrade);
     return std::nullopt;
 }
 
@@ -144,6 +163,18 @@ std::optional<qint64> Archive::frameCount() {
         return std::nullopt;
     }
     return count->toLongLong();
+}
+
+std::optional<SatelliteTimeRange> Archive::span() {
+    lastFailure_.clear();
+    QSqlQuery query(db_);
+    if (!query.exec(QStringLiteral("SELECT min(sat_time), max(sat_time) FROM frame")) || !query.next()) {
+        lastFailure_ = failure("read", query.lastError());
+        return std::nullopt;
+    }
+    if (query.value(0).isNull()) return std::nullopt;
+    return SatelliteTimeRange{std::uint32_t(query.value(0).toLongLong()),
+                              std::uint32_t(query.value(1).toLongLong())};
 }
 
 } // namespace corvane

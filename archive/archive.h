@@ -16,9 +16,17 @@
 #include <QSqlError>
 #include <QString>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace corvane {
+
+// A period of satellite time, both ends included: seconds since 1970 UTC, as frames carry it.
+struct SatelliteTimeRange {
+    std::uint32_t first = 0;
+    std::uint32_t last = std::numeric_limits<std::uint32_t>::max();
+};
 
 // Where the station archive lives unless the user picks another: archive.sqlite in the
 // application data folder (~/.local/share/corvane-telemetry/archive.sqlite). The folder is
@@ -61,19 +69,24 @@ public:
     const QString& path() const { return path_; }
     bool writable() const { return writable_; }
 
-    // Telemetry frames held; nothing after a failure, which failure() then names.
+    // Telemetry frames held; nothing after a failure, which lastFailure() then names.
     std::optional<qint64> frameCount();
+    // The satellite times of the first and the last frame (a period to offer); nothing for an
+    // empty archive or after a failure (lastFailure() then says so).
+    std::optional<SatelliteTimeRange> span();
 
     // The connection, for the parts of this library.
     QSqlDatabase& database() { return db_; }
     // "Cannot <doing> archive PATH: <what failed>", from an error of this connection.
     QString failure(const char* doing, const QSqlError& error) const;
     QString failure(const char* doing, const QString& reason) const;
-    // The message of the last failure of frameCount().
+    // The message of the last failure of open(), frameCount() or span().
     const QString& lastFailure() const { return lastFailure_; }
 
 private:
     std::optional<QString> connect(const QString& path, Mode mode, int busyTimeoutMs);
+    std::optional<int> checkVersion();
+    std::optional<QString> prepareForWriting(int version);
 
     QString connection_;
     QSqlDatabase db_;

@@ -14,12 +14,6 @@
 
 namespace corvane {
 
-// A period of satellite time, both ends included: seconds since 1970 UTC, as frames carry it.
-struct SatelliteTimeRange {
-    std::uint32_t first = 0;
-    std::uint32_t last = std::numeric_limits<std::uint32_t>::max();
-};
-
 // The reception time of a frame that has none recorded.
 constexpr qint64 NoReceptionTime = std::numeric_limits<qint64>::min();
 

@@ -144,6 +144,18 @@ TEST_F(ArchiveReadBack, ReadsIntoAStoreInTimeOrderWithReceptionTimes) {
     EXPECT_DOUBLE_EQ(period.frames.value(4, 0), 0.5 + 0.01 * 8);
 }
 
+// The period a dialog offers: from the first frame's time to the last's.
+TEST_F(ArchiveReadBack, SpansItsFirstToItsLastFrame) {
+    const auto span = archive.span();
+    ASSERT_TRUE(span.has_value()) << archive.lastFailure().toStdString();
+    EXPECT_EQ(span->first, S - 60);
+    EXPECT_EQ(span->last, S + 86400);
+    Archive empty;
+    ASSERT_EQ(empty.open(path("empty.sqlite"), Archive::CreateOrOpen), std::nullopt);
+    EXPECT_EQ(empty.span().has_value(), false);
+    EXPECT_EQ(empty.lastFailure(), QString());
+}
+
 TEST_F(ArchiveReadBack, ReadingStopsWhenAskedAndWhenMemoryIsShort) {
     ArchiveReadRequest request;
     int reports = 0;
