@@ -21,6 +21,10 @@ LiveArchive::~LiveArchive() {
 
 std::optional<QString> LiveArchive::start() {
     if (thread_.joinable()) return std::nullopt;
+    {
+        const std::lock_guard lock(mutex_);
+        if (stopping_) return QStringLiteral("Cannot write archive %1: its recording was stopped").arg(path_);
+    }
     std::promise<std::optional<QString>> opened;
     thread_ = std::thread([this, &opened] {
         run([&opened](std::optional<QString> message) { opened.set_value(std::move(message)); });

@@ -46,7 +46,7 @@ public:
     LiveArchive& operator=(const LiveArchive&) = delete;
 
     // Opens (or creates) the archive on the archive's thread and waits for it: the message
-    // when it cannot, and then no frame is taken.
+    // when it cannot, and then no frame is taken. Once stopped, it does not start again.
     std::optional<QString> start();
 
     // FrameObserver: a telemetry frame the recording stored.
