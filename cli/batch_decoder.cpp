@@ -1,5 +1,6 @@
 #include "batch_decoder.h"
 
+#include "archive_command.h"
 #include "listen_command.h"
 #include "load_log.h"
 #include "locale_environment.h"
@@ -66,6 +67,7 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     parser.addOption(calibrationOption);
     parser.addOption(localeOption);
     parser.addOption(listenOption);
+    const ArchiveOptions archive(parser);
     parser.addPositionalArgument(QStringLiteral("LOG"), QStringLiteral("KISS log files to decode."),
                                  QStringLiteral("LOG..."));
     if (!parser.parse(arguments)) {
@@ -81,7 +83,11 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
         return Success;
     }
     const QStringList logs = parser.positionalArguments();
-    if (logs.isEmpty()) {
+    if (const auto usage = archive.usageError(parser.isSet(listenOption), logs)) {
+        err << *usage << Qt::endl;
+        return UsageOrCalibration;
+    }
+    if (logs.isEmpty() && !archive.exporting()) {
         err << "No log given." << Qt::endl << parser.helpText();
         return UsageOrCalibration;
     }
@@ -119,8 +125,12 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
                                 : TextForms(LocaleFromEnvironment(LocaleCategory::Numbers),
                                             LocaleFromEnvironment(LocaleCategory::Dates));
     if (tnc)
-        return RunListenCommand(forms, {*tnc, logs.first(), ChannelNames(m.Calib), Calibrator(m.Calib)}, out,
-                                err);
+        return RunListenWithArchive(archive.archive(), forms,
+                                    {*tnc, logs.first(), ChannelNames(m.Calib), Calibrator(m.Calib)}, out,
+                                    err);
+    if (archive.isSet())
+        return RunArchiveCommand(archive, {forms, ChannelNames(m.Calib), Calibrator(m.Calib), calibration},
+                                 logs, out, err);
     LoadRequest request;
     request.channelNames = ChannelNames(m.Calib);
     request.calibrator = Calibrator(m.Calib);

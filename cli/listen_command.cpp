@@ -1,5 +1,6 @@
 #include "listen_command.h"
 
+#include "archive_command.h"
 #include "summary_line.h"
 
 #include <QEventLoop>
@@ -16,7 +17,9 @@ namespace corvane {
 
 ListenSession::ListenSession(const TextForms& forms, const ListenSetup& setup, QTextStream& out,
                              QTextStream& err)
-    : setup_(setup), out_(out), err_(err), recording_(forms), link_(recording_, setup.timing) {
+    : setup_(setup), out_(out), err_(err), recording_(forms),
+      archiving_(setup.archive ? std::make_unique<LiveFrameTee>(recording_, setup.archive) : nullptr),
+      link_(archiving_ ? *archiving_ : recording_, setup.timing) {
     connect(&link_, &TncLink::statusChanged, this, &ListenSession::linkChanged);
     connect(&link_, &TncLink::sinkFailed, this, [this] {
         err_ << recording_.error() << Qt::endl;

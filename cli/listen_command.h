@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame_road.h"
 #include "live_recording.h"
 #include "text_forms.h"
 #include "tnc_link.h"
@@ -7,6 +8,8 @@
 #include <QObject>
 #include <QStringList>
 #include <QTextStream>
+
+#include <memory>
 
 namespace corvane {
 
@@ -17,6 +20,9 @@ struct ListenSetup {
     QStringList channelNames; // the CSV header's names
     Calibrator calibrator;    // the coefficients the frames are decoded with
     LinkTiming timing;        // how long the link waits before it tries again
+
+    // Also told of each telemetry frame received: the station archive, or none.
+    FrameObserver* archive = nullptr;
 };
 
 // corvane-decode --listen HOST:PORT LOG: receives frames from a TNC into LOG and the CSV beside
@@ -53,6 +59,9 @@ private:
     QTextStream& err_;
     FrameStore frames_;
     LiveRecording recording_; // the link's sink: built before the link, gone after it
+
+    // With an archive: between the link and the recording.
+    std::unique_ptr<StreamSink> archiving_;
     TncLink link_;
     bool announced_ = false; // the first attempt was told
     bool stopped_ = false;

@@ -65,6 +65,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt SQL loads its SQLite driver as a plugin, which no linked library brings along.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6sql6-sqlite)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg keeps an edited calibration file on upgrade and reinstall, and a remove leaves it.
 file(WRITE ${CMAKE_BINARY_DIR}/debian/conffiles "/${CMAKE_INSTALL_SYSCONFDIR}/corvane-telemetry/${CORVANE_CALIBRATION_NAME}\n")

@@ -19,6 +19,7 @@ CORVANE_BUILD_PACKAGES=(
 # The tests and the window at run time, beyond the libraries above.
 CORVANE_TEST_PACKAGES=(
     qt6-qpa-plugins    # the platform plugins (xcb, offscreen); libqt6gui6 only recommends them
+    libqt6sql6-sqlite  # the SQLite driver of Qt SQL (QSQLITE), which the station archive opens
     fonts-dejavu-core  # the window's fonts
     direwolf           # a software TNC for the live-reception test
     desktop-file-utils # desktop-file-validate checks the launcher

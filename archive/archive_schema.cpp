@@ -1,0 +1,66 @@
+#include "archive_schema.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+// Step k takes an archive from version k to k + 1. A later version appends its step (the
+// sharing queue, say: a table keyed by frame id) and raises ArchiveVersion; the steps already
+// here never change, since archives of every version exist.
+const std::array<std::vector<const char*>, ArchiveVersion> Steps = {{
+    // 0 -> 1: the frames and where they came from.
+    {
+        // Where frames came from: a log ("log", its absolute path) or a TNC ("tnc", host:port).
+        "CREATE TABLE source ("
+        " id INTEGER PRIMARY KEY,"
+        " kind TEXT NOT NULL,"
+        " name TEXT NOT NULL,"
+        " UNIQUE (kind, name))",
+        // Every telemetry frame once. id grows in the order frames were first stored; frames
+        // are never deleted, so it is never reused. sat_time is the frame's own time stamp
+        // (seconds since 1970 UTC), received_ms when the station received it (milliseconds since
+        // 1970 UTC; NULL where unknown), hash the FrameHash of bytes, and bytes the frame from
+        // its KISS type byte on, without the closing FEND.
+        "CREATE TABLE frame ("
+        " id INTEGER PRIMARY KEY,"
+        " sat_time INTEGER NOT NULL,"
+        " received_ms INTEGER,"
+        " source INTEGER NOT NULL REFERENCES source (id),"
+        " hash INTEGER NOT NULL,"
+        " bytes BLOB NOT NULL)",
+        // One index serves both the order of satellite time and the search for a frame's
+        // stored twin (same time, same hash, then the bytes compared).
+        "CREATE INDEX frame_by_time ON frame (sat_time, hash)",
+    },
+}};
+
+std::optional<QSqlError> Run(QSqlDatabase& db, const QString& sql) {
+    QSqlQuery query(db);
+    if (!query.exec(sql)) return query.lastError();
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QSqlError> UpgradeArchive(QSqlDatabase& db, int fromVersion) {
+    QStringList statements{QStringLiteral("BEGIN")};
+    for (int step = fromVersion; step < ArchiveVersion; ++step)
+        for (const char* sql : Steps[std::size_t(step)])
+            statements << QString::fromLatin1(sql);
+    statements << QStringLiteral("PRAGMA application_id = %1").arg(ArchiveApplicationId)
+               << QStringLiteral("PRAGMA user_version = %1").arg(ArchiveVersion) << QStringLiteral("COMMIT");
+    for (const QString& sql : statements)
+        if (auto error = Run(db, sql)) {
+            Run(db, QStringLiteral("ROLLBACK"));
+            return error;
+        }
+    return std::nullopt;
+}
+
+} // namespace corvane

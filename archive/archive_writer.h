@@ -1,0 +1,70 @@
+#pragma once
+
+#include "archive.h"
+
+#include <QSqlQuery>
+
+#include <cstdint>
+#include <optional>
+
+namespace corvane {
+
+// Where frames came from: a log file (its absolute path) or a TNC (its host:port).
+struct FrameSource {
+    enum Kind { Log, Tnc };
+    Kind kind = Log;
+    QString name;
+};
+
+// A telemetry frame on its way into the archive.
+struct FrameToStore {
+    const std::uint8_t* bytes = nullptr; // from the KISS type byte on, without the closing FEND
+    int size = 0;
+    std::uint32_t satelliteTime = 0;
+    std::optional<qint64> receivedMs; // ms since 1970 UTC, where known
+};
+
+// What the archive made of a frame.
+enum class FrameAdded {
+    New,       // stored
+    Duplicate, // its bytes were stored before: not stored again
+    Dated,     // a duplicate that gave its stored twin, which had none, its reception time
+};
+
+// Adds frames of one source to an open archive, a batch in a transaction: a batch is stored
+// whole or not at all. For the archive's thread; the archive must outlive the writer.
+class ArchiveWriter {
+public:
+    explicit ArchiveWriter(Archive& archive);
+
+    // Prepares the statements for frames from source; false after a failure.
+    bool start(const FrameSource& source);
+    bool beginBatch();
+    // Adds a frame to the open batch; nothing after a failure.
+    std::optional<FrameAdded> add(const FrameToStore& frame);
+    bool commitBatch();
+    // Undoes what the open batch added, if one is open.
+    void rollbackBatch();
+    bool inBatch() const { return inBatch_; }
+
+    // The message of the last failure, naming the archive.
+    const QString& failure() const { return failure_; }
+
+private:
+    bool fail(const QSqlError& error);
+    bool prepareInsert();
+    bool addSource();
+
+    Archive& archive_;
+    QSqlQuery find_;
+    QSqlQuery insert_;
+    QSqlQuery date_;
+    QSqlQuery transaction_;
+    FrameSource source_;
+    qint64 sourceId_ = 0;        // 0: not in the archive yet
+    bool sourceInBatch_ = false; // added by the batch under way
+    bool inBatch_ = false;
+    QString failure_;
+};
+
+} // namespace corvane

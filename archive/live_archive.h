@@ -1,0 +1,103 @@
+#pragma once
+
+#include "archive.h"
+#include "frame_road.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace corvane {
+
+struct LiveArchiveOptions {
+    int batchFrames = 256; // frames a transaction at most
+    int flushMs = 500;     // the longest a frame waits for its commit
+    // Frames waiting for the archive at most: when the archive falls this far behind (another
+    // program has held it locked for long), it fails rather than grow without bound.
+    int maxWaiting = 65536;
+    int busyTimeoutMs = DefaultBusyTimeoutMs;
+    // The time a frame arrived, for frames that came without one: ms since 1970 UTC.
+    std::function<qint64()> clock;
+};
+
+// Keeps frames received live in the archive as they arrive: a FrameObserver for the road of a
+// live recording (told of every telemetry frame stored). Taking a frame only copies it, so it
+// never keeps the caller waiting; a thread of its own, with its own connection, commits the
+// frames in batches (at least every flushMs). A frame's reception time is the one the road gives
+// it, else the time it was handed over. When the archive fails (a full disk, locked too long,
+// damaged) it says so once through failed() and takes no more frames: the recording goes on
+// without it, and its log keeps every frame (importing the log later completes the archive).
+class LiveArchive final : public QObject, public FrameObserver {
+    Q_OBJECT
+
+public:
+    // Frames come from source (the TNC's host:port); nothing happens before start().
+    LiveArchive(const QString& path, const QString& source, const LiveArchiveOptions& options = {});
+    // Commits the frames taken, then closes the archive.
+    ~LiveArchive() override;
+    LiveArchive(const LiveArchive&) = delete;
+    LiveArchive& operator=(const LiveArchive&) = delete;
+
+    // Opens (or creates) the archive on the archive's thread and waits for it: the message
+    // when it cannot, and then no frame is taken. Once stopped, it does not start again.
+    std::optional<QString> start();
+
+    // FrameObserver: a telemetry frame the recording stored.
+    void frameStored(std::size_t n, const ReceivedFrame& frame) override;
+
+    // Waits until every frame taken so far is committed (or the archive failed).
+    void flush();
+    // Commits what was taken and closes the archive; later frames are not taken.
+    void stop();
+
+    qint64 added() const { return added_; }
+    qint64 duplicates() const { return duplicates_; }
+    // Why the archive takes no more frames; empty while all goes well.
+    QString error() const;
+
+signals:
+    // The archive failed; sent once, from the archive's thread.
+    void failed(const QString& message);
+
+private:
+    struct Waiting {
+        std::size_t offset; // into bytes_
+        int size;
+        qint64 receivedMs;
+    };
+
+    void run(const std::function<void(std::optional<QString>)>& opened);
+    // Takes the frames waiting and commits them; false when the archive failed.
+    bool commitWaiting(class ArchiveWriter& writer);
+    void fail(const QString& message);
+
+    const QString path_;
+    const QString source_;
+    const LiveArchiveOptions options_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;      // the archive's thread: frames, a flush or the end
+    std::condition_variable committed_; // flush(): a batch went in
+    std::string bytes_;                 // the frames waiting, one after another
+    std::vector<Waiting> waiting_;
+    qint64 handedIn_ = 0;  // frames taken in all
+    qint64 done_ = 0;      // of these, committed (or given up)
+    bool running_ = false; // started, and not stopped
+    bool flushing_ = false;
+    bool stopping_ = false;
+    bool failedOnce_ = false;
+    QString error_;
+
+    std::atomic<qint64> added_{0};
+    std::atomic<qint64> duplicates_{0};
+    std::thread thread_;
+};
+
+} // namespace corvane
