@@ -9,6 +9,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bin/corvane_live_bench [LOG]   (default: the 100 MB bench log)
 
 #include "bench_logs.h"
+#include "bench_window.h"
 #include "form1.h"
 #include "listen_dialog.h"
 #include "live_indicator.h"
@@ -148,7 +149,7 @@ void Window(const QByteArray& log, const QString& folder) {
     ReplayServer server(log);
     Answer answer(
         {{QStringLiteral("127.0.0.1"), server.port()}, QDir(folder).filePath(QStringLiteral("window.kss"))});
-    Form1Setup setup{QCoreApplication::applicationDirPath()};
+    Form1Setup setup = bench::WindowSetup(folder);
     setup.listenDialog = &answer;
     Form1 form(setup);
     form.show();

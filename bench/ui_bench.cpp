@@ -12,6 +12,7 @@
 //   CORVANE_BENCH_ONLY=small,select,zoom,load,sequence picks some of them.
 
 #include "bench_logs.h"
+#include "bench_window.h"
 #include "chart_view.h"
 #include "form1.h"
 #include "history_chart.h"
@@ -27,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -81,7 +83,8 @@ long RssKb() {
 }
 
 void LoadResponsiveness(const QString& log) {
-    Form1 form(QCoreApplication::applicationDirPath());
+    QTemporaryDir folder;
+    Form1 form(bench::WindowSetup(folder.path()));
     form.show();
     QElapsedTimer clock;
     clock.start();
@@ -181,7 +184,8 @@ struct ChartOnScreen {
 void LogSequence(const QString& big) {
     const QString pass = EnsureFramesLog(150), three = EnsureFramesLog(3);
     const QStringList logs{pass, big, pass, three, big, three};
-    Form1 form(QCoreApplication::applicationDirPath());
+    QTemporaryDir folder;
+    Form1 form(bench::WindowSetup(folder.path()));
     form.show();
     QElapsedTimer clock;
     qint64 lastTick = 0;
@@ -279,7 +283,8 @@ void SmallLog() {
     const QString log = QDir(QDir::tempPath()).filePath(QStringLiteral("corvane-bench-pass.kss"));
     QFile::remove(log);
     QFile::copy(QStringLiteral(CORVANE_SOURCE_DIR "/data/samples/pass.kss"), log);
-    Form1 form(QCoreApplication::applicationDirPath());
+    QTemporaryDir folder;
+    Form1 form(bench::WindowSetup(folder.path()));
     form.show();
     std::vector<double> times;
     for (int i = 0; i < 11; ++i) {

@@ -16,8 +16,10 @@ QStringList QtFileDialog::getOpenFileNames(QWidget* parent, const QString& capti
 }
 
 QString QtFileDialog::getSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
-                                      const QString& filterList) {
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filterList);
+                                      const QString& filterList, bool confirmOverwrite) {
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filterList, nullptr,
+                                        confirmOverwrite ? QFileDialog::Options()
+                                                         : QFileDialog::DontConfirmOverwrite);
 }
 
 QString FirstFilter(const QString& filterList) {

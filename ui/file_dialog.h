@@ -19,10 +19,11 @@ public:
     // The same for several files at once; an empty list when the user cancels.
     virtual QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
                                          const QString& filterList) = 0;
-    // A modal save dialog with suggested filled in (it asks before replacing a file); returns
-    // the chosen file, or an empty text when the user cancels.
+    // A modal save dialog with suggested filled in (it asks before replacing a file, unless told
+    // the file is to be opened, not replaced); returns the chosen file, or an empty text when the
+    // user cancels.
     virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
-                                    const QString& filterList) = 0;
+                                    const QString& filterList, bool confirmOverwrite = true) = 0;
 };
 
 // The toolkit's own dialogs.
@@ -33,7 +34,7 @@ public:
     QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filterList) override;
     QString getSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
-                            const QString& filterList) override;
+                            const QString& filterList, bool confirmOverwrite = true) override;
 };
 
 // The first filter of a list in the toolkit's form.

@@ -3,6 +3,7 @@
 #include "app_icon.h"
 #include "chart_frame.h"
 #include "colours.h"
+#include "export_dialog.h"
 #include "file_dialog.h"
 #include "form1_texts.h"
 #include "frame_view.h"
@@ -59,7 +60,8 @@ public:
 Form1::Form1(const Form1Setup& setup)
     : programFolder_(setup.programFolder), progressIntervalMs_(setup.eventIntervalMs),
       availableMemory_(setup.availableMemory), CommonDialog1(setup.fileDialog), messageBox_(setup.messageBox),
-      listenDialog_(setup.listenDialog), forms_(setup.numberLocale, setup.dateLocale),
+      listenDialog_(setup.listenDialog), exportDialog_(setup.exportDialog),
+      forms_(setup.numberLocale, setup.dateLocale),
       settings_(std::make_unique<WindowSettings>(setup.settingsFile)) {
     if (!CommonDialog1) {
         ownFileDialog_ = std::make_unique<QtFileDialog>();
@@ -72,6 +74,10 @@ Form1::Form1(const Form1Setup& setup)
     if (!listenDialog_) {
         ownListenDialog_ = std::make_unique<QtListenDialog>();
         listenDialog_ = ownListenDialog_.get();
+    }
+    if (!exportDialog_) {
+        ownExportDialog_ = std::make_unique<QtExportDialog>();
+        exportDialog_ = ownExportDialog_.get();
     }
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(" Corvane Telemetry Decoder"));
@@ -127,6 +133,13 @@ void Form1::buildMenus() {
     MenuFileExit = MnuFile->addAction(QStringLiteral("E&xit"), this, &Form1::exitProgram);
     MenuFileExit->setObjectName(QStringLiteral("MenuFileExit"));
     MenuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    MnuArchive = menuBar()->addMenu(QStringLiteral("&Archive"));
+    archive_ = new ArchiveMenu(MnuArchive, *this,
+                               ArchiveMenuSetup{*runner_, *settings_, *CommonDialog1, *messageBox_,
+                                                *exportDialog_, availableMemory_, progressIntervalMs_},
+                               this);
+    connect(archive_, &ArchiveMenu::jobFinished, this, &Form1::loadFinished);
 
     MnuSettings = menuBar()->addMenu(QStringLiteral("&TLM File"));
     MnuSettings->setObjectName(QStringLiteral("MnuSettings"));
@@ -267,13 +280,14 @@ void Form1::showEvent(QShowEvent* event) {
 
 // The store holds a new log: the navigator spans it and stands at its first frame (or its last,
 // for a log that grows while it is shown), channel 0 is selected and charted, the frame shown.
-void Form1::showNewLog(bool atLastFrame) {
+// The chart's axis is the frame number for a log, satellite time for the archive.
+void Form1::showNewLog(bool atLastFrame, bool byTime) {
     const int count = int(std::min<std::size_t>(module_.FrameCount(), 9999999));
     const int frame = count == 0 ? 0 : atLastFrame ? count : 1;
     navigator_->reset(count, frame);
     frameView_->showNoFrame();
     HistoryChart* chart = chartFrame_->chart();
-    chart->startNewLog();
+    chart->startNewLog(byTime ? HistoryChart::Axis::Time : HistoryChart::Axis::Frames);
     chart->setSource(module_.FramesLog, settings_->lastFolder());
     frameView_->grid()->checkRadio(0);
     frameView_->SelectChannel(0);
@@ -305,6 +319,18 @@ QStringList Form1::channelNames() const {
     for (int c = 0; c < ChannelGrid::Count; ++c)
         names << frameView_->grid()->name(c);
     return names;
+}
+
+// The archive's frames on screen, in the order of their satellite time.
+void Form1::showArchive(const QString& path, ArchiveReadResult& result) {
+    live_->stop();
+    module_.Frames = std::move(result.frames);
+    module_.FramesLog = path;
+    receivedMs_ = std::move(result.receivedMs);
+    showNewLog(false, true);
+    const QString count = QStringLiteral("%1 telemetry frames")
+                              .arg(forms_.numberLocale().toString(qlonglong(module_.FrameCount())));
+    setStatus(QStringLiteral("Archive %1: %2").arg(path, count), QStringLiteral("%1  (%2)").arg(path, count));
 }
 
 void Form1::setStatus(const QString& text, const QString& detail) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive_menu.h"
 #include "load_log.h"
 #include "module1.h"
 #include "text_forms.h"
@@ -21,6 +22,7 @@ namespace corvane {
 
 class ChartFrame;
 class CriticalMessageBox;
+class ExportDialog;
 class FileDialog;
 class FrameNavigator;
 class FrameView;
@@ -46,7 +48,8 @@ struct Form1Setup {
     ListenDialog* listenDialog = nullptr;                   // not owned; none: the toolkit's dialog
     LinkTiming linkTiming = {};                             // how long a link to a TNC waits to try again
     QString settingsFile;                                   // empty: the user's settings of the program
-    int noKissAfterMs = 30000; // bytes from a TNC without a KISS frame for this long: a wrong port
+    int noKissAfterMs = 30000;            // bytes from a TNC without a KISS frame for this long: a wrong port
+    ExportDialog* exportDialog = nullptr; // not owned; none: the toolkit's dialog
 };
 
 // The main window: menus, the frame on screen (the 78 channel rows and the satellite time), the
@@ -56,7 +59,7 @@ struct Form1Setup {
 // where the screen takes it, otherwise at the largest the screen's free area allows; it can be
 // resized and maximised: room beyond the designed size goes to the chart, and below it the
 // channel rows scroll.
-class Form1 final : public QMainWindow, private WindowOps {
+class Form1 final : public QMainWindow, private WindowOps, private ArchiveHost {
     Q_OBJECT
 
 public:
@@ -111,23 +114,29 @@ private:
     void exitProgram();
 
     // The log on screen
-    bool reloadCalibration();
     void DecodeLog(const QString& path);
     void showLoadResult(const QString& path, LoadResult& result);
     void recordingOpened(const ListenChoice& choice, LoadResult& result);
-    void showNewLog(bool atLastFrame);
+    void showNewLog(bool atLastFrame, bool byTime = false);
     void showFrame(int frame);
     void framesArrived();
     void listeningChanged(bool listening);
     void showProgress(const LoadProgress& progress);
-    QStringList channelNames() const;
-    QString calibrationPath() const;
-    void setStatus(const QString& text, const QString& detail = QString());
     void critical(const QString& title, const QString& text);
 
     // WindowOps
     void showCritical(const QString& title, const QString& text) override;
     void relabelRows(const CalibTable& calib) override;
+
+    // ArchiveHost
+    QWidget* dialogParent() override { return this; }
+    bool reloadCalibration() override;
+    const Module1& shownModule() const override { return module_; }
+    QStringList channelNames() const override;
+    QString calibrationPath() const override;
+    const TextForms& textForms() const override { return forms_; }
+    void showArchive(const QString& path, ArchiveReadResult& result) override;
+    void setStatus(const QString& text, const QString& detail = QString()) override;
 
     Module1 module_;
     const QString programFolder_;
@@ -136,19 +145,25 @@ private:
     std::unique_ptr<FileDialog> ownFileDialog_;
     std::unique_ptr<CriticalMessageBox> ownMessageBox_;
     std::unique_ptr<ListenDialog> ownListenDialog_;
+    std::unique_ptr<ExportDialog> ownExportDialog_;
     FileDialog* CommonDialog1 = nullptr;
     CriticalMessageBox* messageBox_ = nullptr;
     ListenDialog* listenDialog_ = nullptr;
+    ExportDialog* exportDialog_ = nullptr;
     const TextForms forms_; // values and times in the user's number and date locales
     std::unique_ptr<WindowSettings> settings_;
     QPointer<Info> info_; // the about box while it is open
     bool placed_ = false; // fitted to the screen once it was shown with its frame
+
+    std::vector<qint64> receivedMs_; // the reception times of the archive's frames on screen
 
     QMenu* MnuFile = nullptr;
     QAction* MenuFileOpen = nullptr;
     QAction* MenuFileListen = nullptr;
     QAction* MenuFileStopListening = nullptr;
     QAction* MenuFileExit = nullptr;
+    QMenu* MnuArchive = nullptr;
+    ArchiveMenu* archive_ = nullptr;
     QMenu* MnuSettings = nullptr;
     QAction* WriteTLMFile = nullptr;
     QMenu* MnuLimits = nullptr;

@@ -1,5 +1,7 @@
 #include "window_settings.h"
 
+#include "archive.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -11,6 +13,8 @@ namespace {
 constexpr char LastFolderKey[] = "window/lastFolder";
 constexpr char ListenHostKey[] = "listen/host";
 constexpr char ListenPortKey[] = "listen/port";
+constexpr char ArchivePathKey[] = "archive/path";
+constexpr char KeepLiveKey[] = "archive/keepLiveFrames";
 
 } // namespace
 
@@ -41,6 +45,23 @@ TncAddress WindowSettings::listenAddress() const {
 void WindowSettings::setListenAddress(const TncAddress& address) {
     settings_->setValue(QLatin1String(ListenHostKey), address.host);
     settings_->setValue(QLatin1String(ListenPortKey), address.port);
+}
+
+QString WindowSettings::archivePath() const {
+    const QString path = settings_->value(QLatin1String(ArchivePathKey)).toString();
+    return path.isEmpty() ? DefaultArchivePath() : path;
+}
+
+void WindowSettings::setArchivePath(const QString& path) {
+    settings_->setValue(QLatin1String(ArchivePathKey), path);
+}
+
+bool WindowSettings::keepsLiveFrames() const {
+    return settings_->value(QLatin1String(KeepLiveKey), true).toBool();
+}
+
+void WindowSettings::setKeepsLiveFrames(bool keep) {
+    settings_->setValue(QLatin1String(KeepLiveKey), keep);
 }
 
 } // namespace corvane

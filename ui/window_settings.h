@@ -29,6 +29,13 @@ public:
     TncAddress listenAddress() const; // 127.0.0.1:8001 before any
     void setListenAddress(const TncAddress& address);
 
+    // The station archive; the default one before any other was chosen.
+    QString archivePath() const;
+    void setArchivePath(const QString& path);
+    // Whether frames received live go into the archive too (they do before any choice).
+    bool keepsLiveFrames() const;
+    void setKeepsLiveFrames(bool keep);
+
 private:
     std::unique_ptr<QSettings> settings_;
 };

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTest>
 
 namespace corvane::testing {
@@ -60,6 +61,14 @@ Form1& Form1Test::form() {
         setup.listenDialog = &listenDialog;
         setup.linkTiming = linkTiming;
         setup.settingsFile = dir.filePath(QStringLiteral("settings.ini"));
+        {
+            // The archive of a test run is its own, never the user's.
+            QSettings settings(setup.settingsFile, QSettings::IniFormat);
+            if (!settings.contains(QStringLiteral("archive/path")))
+                settings.setValue(QStringLiteral("archive/path"),
+                                  dir.filePath(QStringLiteral("archive.sqlite")));
+        }
+        setup.exportDialog = &exportDialog;
         setup.noKissAfterMs = noKissAfterMs;
         form_ = std::make_unique<Form1>(setup);
         form_->show();

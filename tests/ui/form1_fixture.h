@@ -3,6 +3,7 @@
 // Drives the main window as a user would: answers its file dialog, records its message boxes,
 // finds its controls by name and writes the calibration file and logs it reads.
 
+#include "export_dialog.h"
 #include "file_dialog.h"
 #include "files.h"
 #include "form1.h"
@@ -49,7 +50,7 @@ public:
         return answers;
     }
     QString getSaveFileName(QWidget*, const QString& caption, const QString& suggested,
-                            const QString& filterList) override {
+                            const QString& filterList, bool) override {
         ++calls;
         this->caption = caption;
         this->suggested = suggested;
@@ -73,6 +74,18 @@ public:
     std::optional<ListenChoice> answer; // none: the user cancels
     int calls = 0;
     ListenChoice suggested;
+};
+
+class FakeExportDialog : public ExportDialog {
+public:
+    std::optional<SatelliteTimeRange> ask(QWidget*, const SatelliteTimeRange& span) override {
+        ++calls;
+        offered = span;
+        return answer;
+    }
+    std::optional<SatelliteTimeRange> answer; // none: the user cancels
+    int calls = 0;
+    SatelliteTimeRange offered;
 };
 
 class FakeMessageBox : public CriticalMessageBox {
@@ -155,6 +168,7 @@ protected:
     FakeFileDialog dialog;
     FakeMessageBox messages;
     FakeListenDialog listenDialog;
+    FakeExportDialog exportDialog;
     int eventIntervalMs = DefaultProgressIntervalMs;
     std::function<std::optional<qint64>()> availableMemory; // none: the system's
     LinkTiming linkTiming{20, 80, 5000, 64 * 1024};         // a link to a TNC tries again soon

@@ -1,0 +1,304 @@
+#include "archive_menu.h"
+
+#include "archive_export.h"
+#include "archive_import.h"
+#include "export_dialog.h"
+#include "file_dialog.h"
+#include "form1_texts.h"
+#include "message_box.h"
+#include "report_file.h"
+#include "window_settings.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMenu>
+
+namespace corvane {
+
+namespace {
+
+constexpr char ArchiveTitle[] = "Archive";
+constexpr char ArchiveFilters[] = "Archives (*.sqlite);;All Files (*)";
+constexpr char CsvFilters[] = "CSV Files (*.csv);;All Files (*)";
+
+QString Count(qint64 n) {
+    return QLocale().toString(n);
+}
+
+QString Frames(qint64 n, const char* what) {
+    return QStringLiteral("%1 %2 frame%3")
+        .arg(Count(n), QLatin1String(what), n == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString Day(std::uint32_t seconds) {
+    return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC).toString(QStringLiteral("yyyyMMdd"));
+}
+
+// What an archive holds, opened read-only on this thread: its span, or the message.
+struct Held {
+    std::optional<SatelliteTimeRange> span;
+    qint64 frames = 0;
+    QString error;
+};
+
+Held ReadHeld(const QString& path) {
+    Held held;
+    Archive archive;
+    if (const auto error = archive.open(path, Archive::ReadOnly)) {
+        held.error = *error;
+        return held;
+    }
+    const auto count = archive.frameCount();
+    if (!count) {
+        held.error = archive.lastFailure();
+        return held;
+    }
+    held.frames = *count;
+    held.span = archive.span();
+    if (!held.span && !archive.lastFailure().isEmpty()) held.error = archive.lastFailure();
+    return held;
+}
+
+} // namespace
+
+// What Import Logs... did, log by log.
+struct ImportSummary {
+    QString error; // the archive could not be opened: nothing was imported
+    std::vector<std::pair<QString, ImportResult>> logs;
+};
+
+ArchiveMenu::ArchiveMenu(QMenu* menu, ArchiveHost& host, const ArchiveMenuSetup& setup, QObject* parent)
+    : QObject(parent), host_(host), setup_(setup) {
+    menu->setObjectName(QStringLiteral("MnuArchive"));
+    MenuArchiveShow = menu->addAction(QStringLiteral("&Show Archive"), this, &ArchiveMenu::showArchive);
+    MenuArchiveShow->setObjectName(QStringLiteral("MenuArchiveShow"));
+    MenuArchiveShow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    MenuArchiveImport = menu->addAction(QStringLiteral("&Import Logs..."), this, &ArchiveMenu::importChosen);
+    MenuArchiveImport->setObjectName(QStringLiteral("MenuArchiveImport"));
+    MenuArchiveImport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    MenuArchiveExport = menu->addAction(QStringLiteral("&Export CSV..."), this, &ArchiveMenu::exportCsv);
+    MenuArchiveExport->setObjectName(QStringLiteral("MenuArchiveExport"));
+    MenuArchiveExport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    MenuArchiveFile = menu->addAction(QStringLiteral("Archive &File..."), this, &ArchiveMenu::chooseArchive);
+    MenuArchiveFile->setObjectName(QStringLiteral("MenuArchiveFile"));
+    menu->addSeparator();
+    MenuArchiveKeepLive = menu->addAction(QStringLiteral("&Keep Live Frames"));
+    MenuArchiveKeepLive->setObjectName(QStringLiteral("MenuArchiveKeepLive"));
+    MenuArchiveKeepLive->setCheckable(true);
+    MenuArchiveKeepLive->setChecked(setup_.settings.keepsLiveFrames());
+    connect(MenuArchiveKeepLive, &QAction::toggled, this,
+            [this](bool keep) { setup_.settings.setKeepsLiveFrames(keep); });
+}
+
+QString ArchiveMenu::archivePath() const {
+    return setup_.settings.archivePath();
+}
+
+bool ArchiveMenu::keepsLiveFrames() const {
+    return MenuArchiveKeepLive->isChecked();
+}
+
+void ArchiveMenu::information(const QString& title, const QString& text) {
+    setup_.messages.information(host_.dialogParent(), title, text);
+}
+
+void ArchiveMenu::critical(const QString& title, const QString& text) {
+    setup_.messages.critical(host_.dialogParent(), title, text);
+}
+
+// Archive > Show Archive: every frame of the archive, read on the worker, in the order of their
+// satellite time.
+void ArchiveMenu::showArchive() {
+    if (!host_.reloadCalibration()) return;
+    const QString path = archivePath();
+    ArchiveReadRequest request{Calibrator(host_.shownModule().Calib)};
+    request.availableMemory = setup_.availableMemory;
+    request.progressIntervalMs = setup_.progressIntervalMs;
+    host_.setStatus(QStringLiteral("Reading the archive %1").arg(path), QString());
+    setup_.runner.start<ArchiveReadResult>(
+        [path, request](const ProgressReport& report) {
+            Archive archive;
+            if (const auto error = archive.open(path, Archive::ReadOnly)) {
+                ArchiveReadResult failed;
+                failed.status = ArchiveReadResult::CannotRead;
+                failed.error = *error;
+                return failed;
+            }
+            ArchiveReadRequest reported = request;
+            reported.progress = report;
+            return ReadArchive(archive, reported);
+        },
+        [this, path](ArchiveReadResult& result) {
+            if (result.status == ArchiveReadResult::Done) {
+                host_.showArchive(path, result);
+            } else if (result.status == ArchiveReadResult::CannotRead) {
+                host_.setStatus(path, QStringLiteral("%1  (could not be read)").arg(path));
+                critical(QLatin1String(texts::ReadErrorTitle), result.error);
+            }
+            emit jobFinished();
+        });
+}
+
+void ArchiveMenu::importChosen() {
+    const QStringList logs =
+        setup_.files.getOpenFileNames(host_.dialogParent(), QStringLiteral("Import Logs"),
+                                      setup_.settings.lastFolder(), QLatin1String(texts::LogFilters));
+    if (!logs.isEmpty()) importLogs(logs);
+}
+
+// Archive > Import Logs...: each log's telemetry frames into the archive (created when there is
+// none), one after the other on the worker; then what each added, and the archive on screen
+// again when it was shown.
+void ArchiveMenu::importLogs(const QStringList& logs) {
+    const QString path = archivePath();
+    setup_.settings.setLastLog(logs.last());
+    const int interval = setup_.progressIntervalMs;
+    setup_.runner.start<ImportSummary>(
+        [path, logs, interval](const ProgressReport& report) {
+            ImportSummary summary;
+            Archive archive;
+            if (const auto error = archive.open(path, Archive::CreateOrOpen)) {
+                summary.error = *error;
+                return summary;
+            }
+            for (const QString& log : logs) {
+                ImportRequest request{log, report, interval};
+                summary.logs.emplace_back(log, ImportLog(archive, request));
+                if (summary.logs.back().second.status == ImportResult::Stopped) break;
+            }
+            return summary;
+        },
+        [this, path](ImportSummary& summary) {
+            showImported(path, summary);
+            emit jobFinished();
+        });
+}
+
+void ArchiveMenu::showImported(const QString& archive, const ImportSummary& summary) {
+    if (!summary.error.isEmpty()) {
+        host_.setStatus(archive, QStringLiteral("%1  (nothing imported)").arg(archive));
+        critical(QLatin1String(ArchiveTitle), summary.error);
+        return;
+    }
+    qint64 added = 0, duplicates = 0;
+    QStringList lines, failures;
+    for (const auto& [log, result] : summary.logs) {
+        added += result.added;
+        duplicates += result.duplicates;
+        lines << QStringLiteral("%1: %2 added, %3 duplicates skipped")
+                     .arg(QFileInfo(log).fileName(), Count(result.added), Count(result.duplicates));
+        if (result.status != ImportResult::Done && result.status != ImportResult::Stopped)
+            failures << result.error;
+    }
+    const QString total =
+        QStringLiteral("%1, %2 skipped").arg(Frames(added, "telemetry"), Frames(duplicates, "duplicate"));
+    host_.setStatus(QStringLiteral("%1: %2 added").arg(archive, Frames(added, "telemetry")),
+                    QStringLiteral("%1  (%2)").arg(archive, total));
+    QString text =
+        QStringLiteral("Into %1:\n%2\n\nIn all: %3.").arg(archive, lines.join(QLatin1Char('\n')), total);
+    if (!failures.isEmpty()) {
+        critical(QLatin1String(ArchiveTitle),
+                 text + QStringLiteral("\n\n") + failures.join(QLatin1Char('\n')));
+    } else {
+        information(QLatin1String(ArchiveTitle), text);
+    }
+    if (host_.shownModule().FramesLog == archive) showArchive(); // what is on screen takes the new frames
+}
+
+// Archive > Export CSV...: a period of the archive as the CSV the converter writes.
+void ArchiveMenu::exportCsv() {
+    if (!host_.reloadCalibration()) return;
+    const QString path = archivePath();
+    const Held held = ReadHeld(path);
+    if (!held.error.isEmpty()) {
+        critical(QLatin1String(texts::ReadErrorTitle), held.error);
+        return;
+    }
+    if (!held.span) {
+        information(QLatin1String(ArchiveTitle),
+                    QStringLiteral("The archive %1 holds no frame yet.").arg(path));
+        return;
+    }
+    const auto range = setup_.exportDialog.ask(host_.dialogParent(), *held.span);
+    if (!range) return;
+    const std::uint32_t first = std::max(range->first, held.span->first),
+                        last = std::min(range->last, held.span->last);
+    const QString suggested =
+        QDir(setup_.settings.lastFolder())
+            .filePath(QStringLiteral("%1-%2-%3.csv")
+                          .arg(QFileInfo(path).completeBaseName(), Day(first), Day(last)));
+    const QString csv = setup_.files.getSaveFileName(host_.dialogParent(), QStringLiteral("Export CSV"),
+                                                     suggested, QLatin1String(CsvFilters));
+    if (csv.isEmpty()) return;
+    ExportRequest request{csv,
+                          host_.channelNames(),
+                          Calibrator(host_.shownModule().Calib),
+                          *range,
+                          {CalibrationInUse(host_.calibrationPath())}};
+    request.progressIntervalMs = setup_.progressIntervalMs;
+    const TextForms forms = host_.textForms();
+    setup_.runner.start<ExportResult>(
+        [path, request, forms](const ProgressReport& report) {
+            Archive archive;
+            if (const auto error = archive.open(path, Archive::ReadOnly)) {
+                ExportResult failed;
+                failed.status = ExportResult::CannotRead;
+                failed.error = *error;
+                return failed;
+            }
+            ExportRequest reported = request;
+            reported.progress = report;
+            return ExportCsv(archive, forms, reported);
+        },
+        [this, csv](ExportResult& result) {
+            if (result.status == ExportResult::Done) {
+                host_.setStatus(
+                    QStringLiteral("%1: %2 exported").arg(csv, Frames(result.frames, "telemetry")),
+                    QString());
+            } else if (result.status != ExportResult::Stopped) {
+                host_.setStatus(csv, QStringLiteral("%1  (not written)").arg(csv));
+                critical(QLatin1String(texts::WriteErrorTitle), result.error);
+            }
+            emit jobFinished();
+        });
+}
+
+// Archive > Archive File...: another archive, created when the file chosen does not exist yet.
+void ArchiveMenu::chooseArchive() {
+    const QString path = setup_.files.getSaveFileName(host_.dialogParent(), QStringLiteral("Archive File"),
+                                                      archivePath(), QLatin1String(ArchiveFilters), false);
+    if (path.isEmpty()) return;
+    struct Opened {
+        QString error;
+        qint64 frames = 0;
+    };
+    setup_.runner.start<Opened>(
+        [path](const ProgressReport&) {
+            Opened opened;
+            Archive archive;
+            if (const auto error = archive.open(path, Archive::CreateOrOpen)) {
+                opened.error = *error;
+            } else if (const auto count = archive.frameCount()) {
+                opened.frames = *count;
+            } else {
+                opened.error = archive.lastFailure();
+            }
+            return opened;
+        },
+        [this, path](Opened& opened) {
+            if (opened.error.isEmpty()) {
+                setup_.settings.setArchivePath(path);
+                host_.setStatus(
+                    QStringLiteral("Archive %1: %2").arg(path, Frames(opened.frames, "telemetry")),
+                    QString());
+            } else {
+                critical(QLatin1String(ArchiveTitle), opened.error);
+            }
+            emit jobFinished();
+        });
+}
+
+} // namespace corvane

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "archive_reader.h"
+#include "load_runner.h"
+#include "module1.h"
+#include "text_forms.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace corvane {
+
+class CriticalMessageBox;
+class ExportDialog;
+class FileDialog;
+class WindowSettings;
+
+// What the archive's commands need of the window.
+class ArchiveHost {
+public:
+    virtual ~ArchiveHost() = default;
+    virtual QWidget* dialogParent() = 0;
+    // Reads the calibration file again; false, having said why, when it does not load.
+    virtual bool reloadCalibration() = 0;
+    // The calibration in use and the frames on screen.
+    virtual const Module1& shownModule() const = 0;
+    virtual QStringList channelNames() const = 0;
+    virtual QString calibrationPath() const = 0;
+    virtual const TextForms& textForms() const = 0;
+    // The archive's frames, read whole: the window shows them instead of the log it showed.
+    virtual void showArchive(const QString& path, ArchiveReadResult& result) = 0;
+    virtual void setStatus(const QString& text, const QString& detail) = 0;
+};
+
+// What the menu works with besides the window; the window owns all of it.
+struct ArchiveMenuSetup {
+    LoadRunner& runner;
+    WindowSettings& settings;
+    FileDialog& files;
+    CriticalMessageBox& messages;
+    ExportDialog& exportDialog;
+    std::function<std::optional<qint64>()> availableMemory; // none: the system's figure
+    int progressIntervalMs = DefaultProgressIntervalMs;
+};
+
+// The window's Archive menu (MnuArchive): Show Archive (the whole station archive becomes what
+// the window shows), Import Logs... (several logs at once into the archive, with progress and a
+// summary), Export CSV... (a period of the archive as a CSV), Archive File... (choose or create
+// another archive) and Keep Live Frames (whether frames received live go into the archive too;
+// remembered). The long work runs on the load runner, each job with an archive connection of
+// its own.
+class ArchiveMenu final : public QObject {
+    Q_OBJECT
+
+public:
+    ArchiveMenu(QMenu* menu, ArchiveHost& host, const ArchiveMenuSetup& setup, QObject* parent = nullptr);
+
+    QString archivePath() const;
+    bool keepsLiveFrames() const;
+
+    void showArchive();
+    void importLogs(const QStringList& logs);
+    void exportCsv();
+    void chooseArchive();
+
+signals:
+    // A job of the menu has ended and its outcome is shown, however it ended.
+    void jobFinished();
+
+private:
+    void importChosen();
+    void showImported(const QString& archive, const struct ImportSummary& summary);
+    void information(const QString& title, const QString& text);
+    void critical(const QString& title, const QString& text);
+
+    ArchiveHost& host_;
+    ArchiveMenuSetup setup_;
+    QAction* MenuArchiveShow;
+    QAction* MenuArchiveImport;
+    QAction* MenuArchiveExport;
+    QAction* MenuArchiveFile;
+    QAction* MenuArchiveKeepLive;
+};
+
+} // namespace corvane
