@@ -60,6 +60,7 @@ bool LiveView::start(const ListenChoice& choice) {
     LoadCalibration(m, setup_.ops, CalibrationPath(setup_.programFolder)); // as File > Open does
     setup_.Text4->setText(choice.log);
     RecordingRequest request{choice.log, channelNames(), Calibrator(m.Calib)};
+    request.protectedFiles = {CalibrationInUse(CalibrationPath(setup_.programFolder))};
     request.progressIntervalMs = setup_.eventIntervalMs;
     request.progress = [this](const LoadProgress& progress) {
         return setup_.loading->letEventsRun(progress);

@@ -1,5 +1,6 @@
 #include "batch_decoder.h"
 #include "csv_writer.h"
+#include "file_names.h"
 #include "files.h"
 #include "frame_builder.h"
 
@@ -9,6 +10,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane {
 namespace {
@@ -167,6 +172,77 @@ TEST_F(BatchDecoderTest, UsageErrorsAndHelp) {
     EXPECT_TRUE(out.contains("--calibration <FILE>"));
     EXPECT_TRUE(out.contains("--locale <NAME>"));
     EXPECT_TRUE(out.contains("--version"));
+}
+
+struct NameCase {
+    const char* name;
+    QByteArray folder; // in the test folder; empty: the test folder itself
+    QByteArray log;
+    QByteArray csv;
+};
+
+class BatchNames : public BatchDecoderTest, public ::testing::WithParamInterface<NameCase> {};
+
+// File names are bytes: a log whose name (or folder) is not UTF-8, or is as long as a name can be,
+// is read under that very name and its CSV written beside it; messages show replacement
+// characters.
+TEST_P(BatchNames, AreReadAndWrittenAsGiven) {
+    const NameCase& c = GetParam();
+    QByteArray folder = NativePath(dir.path());
+    if (!c.folder.isEmpty()) {
+        folder += '/' + c.folder;
+        ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    }
+    const QByteArray log = folder + '/' + c.log, csv = folder + '/' + c.csv;
+    const int fd = ::open(log.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    const QByteArray bytes = pass();
+    ASSERT_EQ(::write(fd, bytes.constData(), std::size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+    EXPECT_EQ(run({PathFromNative(log)}), 0) << err.toStdString();
+    EXPECT_EQ(out,
+              QStringLiteral("%1: 2 telemetry frames stored, 1 other frames ignored, 1 dropped as malformed; "
+                             "CSV %2\n")
+                  .arg(ShownPath(PathFromNative(log)), ShownPath(PathFromNative(csv))));
+    struct stat st {};
+    ASSERT_EQ(::stat(csv.constData(), &st), 0) << "the CSV beside the log, under the log's own name";
+    EXPECT_GT(st.st_size, 0);
+    EXPECT_EQ(::access((csv + ".lock").constData(), F_OK), -1) << "no lock left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, BatchNames,
+                         ::testing::Values(NameCase{"NotUtf8", "", "bad\xff.kss", "bad\xff.csv"},
+                                           NameCase{"FolderNotUtf8", "st\xe4tion", "pass.kss", "pass.csv"},
+                                           NameCase{"Longest", "", QByteArray(251, 'l') + ".kss",
+                                                    QByteArray(251, 'l') + ".csv"},
+                                           NameCase{"LongestNotUtf8", "", QByteArray(250, 'l') + "\xff.kss",
+                                                    QByteArray(250, 'l') + "\xff.csv"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A name that is not UTF-8 and names no file: the message names it, with a replacement character.
+TEST_F(BatchDecoderTest, MissingLogWithAByteNameIsShownWithAReplacementCharacter) {
+    EXPECT_EQ(run({PathFromNative(NativePath(dir.path()) + "/gone\xff.kss")}), 1);
+    EXPECT_EQ(err,
+              QStringLiteral("Cannot read %1/gone\uFFFD.kss: No such file or directory\n").arg(dir.path()));
+}
+
+// Coefficients that take a channel beyond what a number holds: the CSV is written as always, and
+// each such channel is said once on standard error.
+TEST_F(BatchDecoderTest, ValuesBeyondANumberAreSaidOnceAChannel) {
+    QByteArray calibration;
+    for (int c = 0; c < ShownChannels; ++c)
+        calibration += QStringLiteral("C;%1;Ch%1;0.5;0.01;0;0;0;%2;V;0;10;Channel %1\r\n")
+                           .arg(c)
+                           .arg(c == 7 ? "1e300" : "0")
+                           .toLatin1();
+    write("huge.csv", calibration);
+    const QString log = write("a.kss", pass());
+    EXPECT_EQ(run({"--calibration", dir.filePath("huge.csv"), log}), 0);
+    EXPECT_EQ(err,
+              QStringLiteral("%1: channel 7 (Ch7) is beyond what a number holds from frame 1 on (written as "
+                             "inf): check its coefficients in the calibration file\n")
+                  .arg(log));
+    EXPECT_TRUE(read(dir.filePath("a.csv")).contains(";inf;")) << "written as the CSV always wrote it";
 }
 
 // The program sets its version (from the build's one version) before it runs the command.
