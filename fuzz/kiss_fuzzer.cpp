@@ -62,18 +62,18 @@ public:
     void dropped() override {
         ++drops;
         if (!overlongOpen) return;
-        Check(overlong.back().size() > std::size_t(FrameBufSize - 1));
+        Check(overlongFrames.back().size() > std::size_t(FrameBufSize - 1));
         overlongOpen = false;
     }
     void overlong(const std::uint8_t* data, std::size_t size, bool first) override {
         Check(first != overlongOpen);
-        if (first) overlong.emplace_back();
+        if (first) overlongFrames.emplace_back();
         overlongOpen = true;
-        overlong.back().insert(overlong.back().end(), data, data + size);
+        overlongFrames.back().insert(overlongFrames.back().end(), data, data + size);
     }
 
     std::vector<std::vector<std::uint8_t>> frames;
-    std::vector<std::vector<std::uint8_t>> overlong;
+    std::vector<std::vector<std::uint8_t>> overlongFrames;
     bool overlongOpen = false;
     FrameStore store;
     int drops = 0;
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     split.finish(splitSink);
     Check(splitSink.frames == wholeSink.frames);
     Check(splitSink.drops == wholeSink.drops);
-    Check(splitSink.overlong == wholeSink.overlong && !wholeSink.overlongOpen);
+    Check(splitSink.overlongFrames == wholeSink.overlongFrames && !wholeSink.overlongOpen);
     Check(splitSink.store.count() == wholeSink.store.count());
     return 0;
 }
