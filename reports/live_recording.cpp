@@ -76,21 +76,8 @@ LoadResult LiveRecording::open(const RecordingRequest& request) {
     loaded_ = received_ = LogStats();
     stampsWritten_ = unwritten_ = 0;
     nonFinite_ = NonFiniteValues();
-    const QString csvPath = CsvPathFor(request.log);
-    // Neither file may be what a path could make it (a link, a device), nor a file the run
-    // relies on; nothing is written before both are known to be fit.
-    if (const auto refusal = TargetRefusal(request.log, request.protectedFiles))
-        return Refused(request.log, *refusal);
-    std::vector<ProtectedFile> csvProtected = request.protectedFiles;
-    csvProtected.push_back(LogBeingRead(request.log));
-    if (const auto refusal = TargetRefusal(csvPath, csvProtected)) return Refused(csvPath, *refusal);
-    auto lock = std::make_unique<CsvLock>(csvPath);
-    if (const auto holder = lock->acquire()) {
-        if (holder->who.isEmpty()) return Refused(csvPath, CsvInUse(*holder));
-        return Refused(request.log,
-                       QStringLiteral("%1 is recording into it or writing its CSV (its lock: %2)")
-                           .arg(holder->who, holder->lockFile));
-    }
+    auto lock = std::make_unique<CsvLock>(CsvPathFor(request.log));
+    if (auto refused = claim(request, *lock)) return std::move(*refused);
     if (const auto reason = log_.open(request.log, AppendFile::ContinueOrCreate))
         return Refused(request.log, *reason);
 
@@ -101,14 +88,43 @@ LoadResult LiveRecording::open(const RecordingRequest& request) {
     load.progressIntervalMs = request.progressIntervalMs;
     load.lockCsv = false; // the recording holds it
     LoadResult result = LoadLog(held, forms_, load);
+    if (result.status == LoadResult::Done) openCsv(result);
     if (result.status != LoadResult::Done) {
+        csv_.close();
         log_.abandon();
         return result;
     }
-    // The result holds the log's frames now; only the recording does not start.
+    lock_ = std::move(lock);
+    loaded_ = result.stats;
+    nonFinite_ = result.nonFinite;
+    channelNames_ = request.channelNames;
+    warn_ = request.warn;
+    keeping_ = request.keepFrames;
+    scratch_ = FrameStore(request.calibrator);
+    return result;
+}
+
+// Neither file may be what a path could make it (a link, a device), nor a file the run relies
+// on, nor a CSV that another writer holds: nothing is written before both are known to be fit.
+std::optional<LoadResult> LiveRecording::claim(const RecordingRequest& request, CsvLock& lock) {
+    const QString csvPath = CsvPathFor(request.log);
+    if (const auto refusal = TargetRefusal(request.log, request.protectedFiles))
+        return Refused(request.log, *refusal);
+    std::vector<ProtectedFile> csvProtected = request.protectedFiles;
+    csvProtected.push_back(LogBeingRead(request.log));
+    if (const auto refusal = TargetRefusal(csvPath, csvProtected)) return Refused(csvPath, *refusal);
+    const auto holder = lock.acquire();
+    if (!holder) return std::nullopt;
+    if (holder->who.isEmpty()) return Refused(csvPath, CsvInUse(*holder));
+    return Refused(request.log, QStringLiteral("%1 is recording into it or writing its CSV (its lock: %2)")
+                                    .arg(holder->who, holder->lockFile));
+}
+
+// After the CSV was written whole: it is opened to append to, and a frame the log ends in is
+// made malformed for good. Anything that fails leaves result CannotWrite (its frames read all
+// the same).
+void LiveRecording::openCsv(LoadResult& result) {
     const auto cannot = [&](const QString& path, const QString& reason) {
-        csv_.close();
-        log_.abandon();
         const LoadResult refused = Refused(path, reason);
         result.status = refused.status;
         result.error = refused.error;
@@ -121,15 +137,6 @@ LoadResult LiveRecording::open(const RecordingRequest& request) {
     else if (result.endsInsideFrame &&
              !log_.append(std::string(std::size_t(CutOffFill), '\0') + char(kiss::FEND)))
         cannot(log_.path(), log_.errorString());
-    if (result.status != LoadResult::Done) return result;
-    lock_ = std::move(lock);
-    loaded_ = result.stats;
-    nonFinite_ = result.nonFinite;
-    channelNames_ = request.channelNames;
-    warn_ = request.warn;
-    keeping_ = request.keepFrames;
-    scratch_ = FrameStore(request.calibrator);
-    return result;
 }
 
 void LiveRecording::begin(FrameStore& store, FrameObserver* observer) {

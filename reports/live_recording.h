@@ -95,6 +95,8 @@ public:
     bool csvInPlace() const { return !csv_.isOpen() || csv_.stillAt(csvPath_); }
 
 private:
+    std::optional<LoadResult> claim(const RecordingRequest& request, CsvLock& lock);
+    void openCsv(LoadResult& result);
     void start(FrameStore& store, FrameObserver* observer);
     void frameReceived(const ReceivedFrame& frame) override;
     void frameStored(std::size_t n, const ReceivedFrame& frame) override;

@@ -142,6 +142,7 @@ TEST(DecodeProgram, TakesItsArgumentsAsBytes) {
     EXPECT_EQ(::access((folder + "/p\xe4ss.csv").constData(), F_OK), 0) << "the CSV under the log's own name";
     EXPECT_TRUE(decode.out().startsWith(folder + "/p\xef\xbf\xbdss.kss: 150 telemetry frames stored"))
         << decode.out().toStdString();
+    RemoveContents(dir.path()); // names that are not UTF-8
 }
 
 class SignalWhileConverting : public ::testing::TestWithParam<int> {};

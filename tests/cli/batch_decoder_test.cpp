@@ -22,6 +22,7 @@ using namespace corvane::testing;
 
 class BatchDecoderTest : public ::testing::Test {
 protected:
+    void TearDown() override { RemoveContents(dir.path()); } // names that are not UTF-8
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         QByteArray calibration;

@@ -75,6 +75,7 @@ QByteArray CalibrationFile() {
 
 class ListenTest : public ::testing::Test {
 protected:
+    void TearDown() override { RemoveContents(dir.path()); } // names that are not UTF-8
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         WriteFile(dir.filePath("CorvaneCoef.csv"), CalibrationFile());

@@ -40,6 +40,7 @@ QString ThisProcess() {
 
 class CsvLockTest : public ::testing::Test {
 protected:
+    void TearDown() override { RemoveContents(dir.path()); } // names that are not UTF-8
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
     // A recording of log under way, as corvane-decode --listen has it.
