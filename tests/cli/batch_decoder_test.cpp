@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,24 +228,69 @@ TEST_F(BatchDecoderTest, MissingLogWithAByteNameIsShownWithAReplacementCharacter
               QStringLiteral("Cannot read %1/gone\uFFFD.kss: No such file or directory\n").arg(dir.path()));
 }
 
-// Coefficients that take a channel beyond what a number holds: the CSV is written as always, and
-// each such channel is said once on standard error.
-TEST_F(BatchDecoderTest, ValuesBeyondANumberAreSaidOnceAChannel) {
+struct BeyondCase {
+    const char* name;
+    std::map<int, std::pair<const char*, const char*>> huge; // channel: its A4 and A5
+    const char* err;                                         // "@" for the log
+    const char* inCsv;
+};
+
+class ValuesBeyondANumber : public BatchDecoderTest, public ::testing::WithParamInterface<BeyondCase> {};
+
+// Coefficients that take a channel beyond what a number holds (raw readings of 100 and more to the
+// fourth and fifth power): the CSV is written as it always was, and each such channel is said once
+// on standard error, with the first frame and the value written.
+TEST_P(ValuesBeyondANumber, AreSaidOnceAChannel) {
+    const BeyondCase& c = GetParam();
     QByteArray calibration;
-    for (int c = 0; c < ShownChannels; ++c)
-        calibration += QStringLiteral("C;%1;Ch%1;0.5;0.01;0;0;0;%2;V;0;10;Channel %1\r\n")
-                           .arg(c)
-                           .arg(c == 7 ? "1e300" : "0")
+    for (int ch = 0; ch < ShownChannels; ++ch) {
+        const auto huge = c.huge.find(ch);
+        const bool isHuge = huge != c.huge.end();
+        calibration += QStringLiteral("C;%1;Ch%1;0.5;0.01;0;0;%2;%3;V;0;10;Channel %1\r\n")
+                           .arg(ch)
+                           .arg(QLatin1String(isHuge ? huge->second.first : "0"))
+                           .arg(QLatin1String(isHuge ? huge->second.second : "0"))
                            .toLatin1();
+    }
     write("huge.csv", calibration);
     const QString log = write("a.kss", pass());
     EXPECT_EQ(run({"--calibration", dir.filePath("huge.csv"), log}), 0);
-    EXPECT_EQ(err,
-              QStringLiteral("%1: channel 7 (Ch7) is beyond what a number holds from frame 1 on (written as "
-                             "inf): check its coefficients in the calibration file\n")
-                  .arg(log));
-    EXPECT_TRUE(read(dir.filePath("a.csv")).contains(";inf;")) << "written as the CSV always wrote it";
+    EXPECT_EQ(err.toStdString(), QString::fromLatin1(c.err).replace('@', log).toStdString());
+    EXPECT_TRUE(read(dir.filePath("a.csv")).contains(c.inCsv)) << "written as the CSV always wrote it";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Coefficients, ValuesBeyondANumber,
+    ::testing::Values(
+        BeyondCase{"Overflow",
+                   {{7, {"0", "1e300"}}},
+                   "@: channel 7 (Ch7) is beyond what a number holds from frame 1 on (written as inf): "
+                   "check its coefficients in the calibration file\n",
+                   ";1.56;inf;1.58;"},
+        BeyondCase{"NegativeOverflow",
+                   {{7, {"0", "-1e300"}}},
+                   "@: channel 7 (Ch7) is beyond what a number holds from frame 1 on (written as -inf): "
+                   "check its coefficients in the calibration file\n",
+                   ";1.56;-inf;1.58;"},
+        BeyondCase{"InfinitiesThatCancel",
+                   {{7, {"1e305", "-1e300"}}},
+                   "@: channel 7 (Ch7) is beyond what a number holds from frame 1 on (written as nan): "
+                   "check its coefficients in the calibration file\n",
+                   ";1.56;nan;1.58;"},
+        BeyondCase{"TwoChannels",
+                   {{3, {"0", "1e300"}}, {60, {"0", "1e300"}}},
+                   "@: channel 3 (Ch3) is beyond what a number holds from frame 1 on (written as inf): "
+                   "check its coefficients in the calibration file\n@: channel 60 (Ch60) is beyond "
+                   "what a number holds from frame 1 on (written as inf): check its coefficients in "
+                   "the calibration file\n",
+                   ";1.52;inf;1.54;"},
+        // Only the full frame carries channel 60: the short one (frame 2) does not.
+        BeyondCase{"OnlyInTheFullFrame",
+                   {{60, {"0", "1e300"}}},
+                   "@: channel 60 (Ch60) is beyond what a number holds from frame 1 on (written as inf): "
+                   "check its coefficients in the calibration file\n",
+                   ";2.09;inf;2.11;"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The program sets its version (from the build's one version) before it runs the command.
 TEST_F(BatchDecoderTest, VersionIsTheApplicationVersion) {

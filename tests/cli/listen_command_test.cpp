@@ -488,43 +488,88 @@ TEST_F(ListenTest, FailedWriteEndsTheSessionWithStatusOne) {
     EXPECT_TRUE(ReadFile(path("pass.csv")).endsWith("\r\n"));
 }
 
-class ListenSignal : public ListenTest, public ::testing::WithParamInterface<int> {};
+struct SignalCase {
+    const char* name;
+    int signal;
+    // Whatever reads the program's standard error goes away first (... 2>&1 | head -2): the
+    // connection then closes, the line that says so goes to a closed pipe, and the recording must
+    // go on to take the next connection's frame.
+    bool standardErrorClosed;
+};
+
+class ListenSignal : public ListenTest, public ::testing::WithParamInterface<SignalCase> {};
 
 // The program itself: a signal ends it with everything received written and the summary; each
 // frame is dated by the time it arrived.
 TEST_P(ListenSignal, EndsWithTheSummaryAndStatusZero) {
+    const SignalCase& c = GetParam();
     KissTcpServer server;
     ASSERT_TRUE(server.listen());
     QProcess decode;
     const qint64 started = QDateTime::currentMSecsSinceEpoch();
     decode.start(QStringLiteral(CORVANE_DECODE), {"--calibration", path("CorvaneCoef.csv"), "--locale", "C",
                                                   "--listen", server.hostPort(), path("pass.kss")});
+    const auto logged = [&](const QByteArray& frames) {
+        return QTest::qWaitFor([&] { return SplitTimestamps(ReadFile(path("pass.kss"))).frames == frames; },
+                               WaitMs);
+    };
     ASSERT_TRUE(server.run({AwaitClient(), Send(Full(1) + Other() + Short(2))}))
         << server.error().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return SplitTimestamps(ReadFile(path("pass.kss"))).frames == Full(1) + Other() + Short(2); },
-        WaitMs));
-    const Unstamped logged = SplitTimestamps(ReadFile(path("pass.kss")));
-    EXPECT_TRUE(logged.everyFrameStamped);
-    for (const qint64 ms : logged.times)
+    ASSERT_TRUE(logged(Full(1) + Other() + Short(2)));
+    QByteArray frames = Full(1) + Other() + Short(2);
+    if (c.standardErrorClosed) {
+        decode.closeReadChannel(QProcess::StandardError);
+        ASSERT_TRUE(server.run({Close(), AwaitClient(), Send(Full(3))})) << server.error().toStdString();
+        frames += Full(3);
+        ASSERT_TRUE(logged(frames)) << "the recording goes on";
+    }
+    const Unstamped split = SplitTimestamps(ReadFile(path("pass.kss")));
+    EXPECT_TRUE(split.everyFrameStamped);
+    for (const qint64 ms : split.times)
         EXPECT_TRUE(ms >= started && ms <= QDateTime::currentMSecsSinceEpoch()) << ms;
-    ASSERT_EQ(::kill(pid_t(decode.processId()), GetParam()), 0);
+    ASSERT_EQ(::kill(pid_t(decode.processId()), c.signal), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return decode.state() == QProcess::NotRunning; }, WaitMs));
     EXPECT_EQ(decode.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(decode.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(decode.readAllStandardOutput()),
               QStringLiteral(
-                  "%1: 2 telemetry frames stored, 1 other frames ignored, 0 dropped as malformed; CSV %2\n")
-                  .arg(path("pass.kss"), path("pass.csv")));
-    EXPECT_EQ(QString::fromUtf8(decode.readAllStandardError()),
-              QStringLiteral("connecting to %1\nconnected to %1\n").arg(server.hostPort()));
+                  "%1: %2 telemetry frames stored, 1 other frames ignored, 0 dropped as malformed; CSV %3\n")
+                  .arg(path("pass.kss"))
+                  .arg(c.standardErrorClosed ? 3 : 2)
+                  .arg(path("pass.csv")));
+    if (!c.standardErrorClosed) {
+        EXPECT_EQ(QString::fromUtf8(decode.readAllStandardError()),
+                  QStringLiteral("connecting to %1\nconnected to %1\n").arg(server.hostPort()));
+    }
     EXPECT_TRUE(SameLines(batchCsv(path("pass.kss")), ReadFile(path("pass.csv"))));
     EXPECT_TRUE(server.run({AwaitClose()})) << "the connection is closed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ListenSignal, ::testing::Values(SIGINT, SIGTERM), [](const auto& info) {
-    return std::string(info.param == SIGINT ? "Sigint" : "Sigterm");
-});
+INSTANTIATE_TEST_SUITE_P(Signals, ListenSignal,
+                         ::testing::Values(SignalCase{"Sigint", SIGINT, false},
+                                           SignalCase{"Sigterm", SIGTERM, false},
+                                           SignalCase{"SigtermAfterStandardErrorClosed", SIGTERM, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another program replaces the CSV while the recording runs (the lock keeps this program's own
+// writers away, not others): the end says so, and how to make the CSV again.
+TEST_F(ListenTest, CsvReplacedMeanwhileIsSaidAtTheEnd) {
+    KissTcpServer server;
+    ASSERT_TRUE(server.listen());
+    auto listening = session(server.hostPort(), path("pass.kss"));
+    ASSERT_EQ(listening->start(), ListenSession::Started) << errText.toStdString();
+    ASSERT_TRUE(server.run({AwaitClient(), Send(Full(1))})) << server.error().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listening->recording().total().stored == 1; }, WaitMs));
+    ASSERT_TRUE(QFile::remove(path("pass.csv")));
+    WriteFile(path("pass.csv"), "another program's\r\n");
+    EXPECT_EQ(listening->stop(), 1);
+    EXPECT_TRUE(
+        errText.endsWith(QStringLiteral("Cannot keep %1: another program replaced or removed it while it was "
+                                        "recorded into; rebuild it with corvane-decode %2\n")
+                             .arg(path("pass.csv"), path("pass.kss"))))
+        << errText.toStdString();
+    EXPECT_EQ(outText, QString()) << "no summary names a CSV that is not the recording's";
+}
 
 class ListenSignalWhileReading : public ListenTest, public ::testing::WithParamInterface<int> {};
 
@@ -561,29 +606,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, ListenSignalWhileReading, ::testing::Values(SI
                          [](const auto& info) {
                              return std::string(info.param == SIGINT ? "Sigint" : "Sigterm");
                          });
-
-// Whatever reads the program's standard error may go away (corvane-decode --listen ... 2>&1 |
-// head -2): the next line it writes there fails, and the recording goes on.
-TEST_F(ListenTest, RecordingGoesOnWhenStandardErrorIsClosed) {
-    KissTcpServer server;
-    ASSERT_TRUE(server.listen());
-    QProcess decode;
-    decode.start(QStringLiteral(CORVANE_DECODE), {"--calibration", path("CorvaneCoef.csv"), "--locale", "C",
-                                                  "--listen", server.hostPort(), path("pass.kss")});
-    ASSERT_TRUE(server.run({AwaitClient(), Send(Full(1))})) << server.error().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SplitTimestamps(ReadFile(path("pass.kss"))).frames == Full(1); },
-                                WaitMs));
-    decode.closeReadChannel(QProcess::StandardError);
-    // The connection closes: "connection closed, retrying in 1 s" goes to the closed pipe.
-    ASSERT_TRUE(server.run({Close(), AwaitClient(), Send(Short(2))})) << server.error().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return SplitTimestamps(ReadFile(path("pass.kss"))).frames == Full(1) + Short(2); }, WaitMs));
-    ASSERT_EQ(::kill(pid_t(decode.processId()), SIGTERM), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decode.state() == QProcess::NotRunning; }, WaitMs));
-    EXPECT_EQ(decode.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(decode.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(decode.readAllStandardOutput()).contains("2 telemetry frames stored"));
-}
 
 } // namespace
 } // namespace corvane
