@@ -46,12 +46,12 @@ QString Holder(qint64 pid, const QString& host, const QString& program) {
 
 } // namespace
 
-CsvLock::CsvLock(const QString& csvPath) : csvPath_(csvPath) {
+CsvLock::CsvLock(const QString& csvPath) {
     const QByteArray native = NativePath(csvPath);
     const qsizetype slash = native.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
+    const QByteArray folder = native.left(slash + 1); // with its slash; empty for the current folder
     const QByteArray name = LockName(native.mid(slash + 1));
-    nativeLockPath_ = folder + '/' + name;
+    nativeLockPath_ = folder + name;
     if (!HasKeptBytes(PathFromNative(folder))) {
         lockPath_ = QString::fromUtf8(nativeLockPath_);
         return;

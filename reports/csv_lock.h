@@ -40,7 +40,6 @@ public:
     QString shownPath() const;
 
 private:
-    QString csvPath_;
     int folder_ = -1;  // the CSV's folder, when only a descriptor can name it to QLockFile
     QString lockPath_; // as QLockFile takes it
     QByteArray nativeLockPath_;
