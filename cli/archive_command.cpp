@@ -16,9 +16,6 @@ namespace {
 
 enum ExitStatus { Success = 0, SomeLogFailed = 1, UsageOrArchive = 2 };
 
-// The tee's road keeps the frames of the last pieces only.
-constexpr std::size_t KeptFrames = 4096;
-
 // An ISO 8601 time with its offset from UTC: 2009-09-28T08:00:00Z, 2009-09-28T10:00:00+02:00,
 // seconds and their fraction optional. Rounded to whole seconds up (the start of a period) or
 // down (its end), as seconds since 1970 UTC.
@@ -192,30 +189,6 @@ int RunListenWithArchive(const QString& archivePath, const TextForms& forms, con
                .arg(archivePath)
         << Qt::endl;
     return status;
-}
-
-LiveFrameTee::LiveFrameTee(StreamSink& recording, FrameObserver* observer) : recording_(recording) {
-    if (observer) road_.emplace(frames_, observer);
-}
-
-void LiveFrameTee::streamStarted() {
-    recording_.streamStarted();
-    if (road_) road_->start();
-}
-
-bool LiveFrameTee::streamData(const std::uint8_t* data, std::size_t size) {
-    // The recording first: a frame is in the log before it is in the archive.
-    if (!recording_.streamData(data, size)) return false;
-    if (road_) {
-        road_->feed(data, size);
-        if (frames_.count() > KeptFrames) frames_.clear();
-    }
-    return true;
-}
-
-void LiveFrameTee::streamEnded() {
-    recording_.streamEnded();
-    if (road_) road_->finish();
 }
 
 } // namespace corvane

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "archive_reader.h"
-#include "frame_road.h"
 #include "listen_command.h"
-#include "stream_sink.h"
 #include "text_forms.h"
 
 #include <QCommandLineOption>
@@ -67,22 +65,5 @@ int RunArchiveCommand(const ArchiveOptions& options, const ArchiveRun& run, cons
 // recording goes on without it. At the end a line on out says what the archive took.
 int RunListenWithArchive(const QString& archive, const TextForms& forms, const ListenSetup& setup,
                          QTextStream& out, QTextStream& err);
-
-// Between a TNC link and a live recording: every byte goes on to the recording as it comes, and
-// the same bytes, read through a frame road of its own, tell an observer (the archive) of each
-// telemetry frame. Once the recording tells the archive of its frames itself, this goes.
-class LiveFrameTee final : public StreamSink {
-public:
-    LiveFrameTee(StreamSink& recording, FrameObserver* observer);
-
-    void streamStarted() override;
-    bool streamData(const std::uint8_t* data, std::size_t size) override;
-    void streamEnded() override;
-
-private:
-    StreamSink& recording_;
-    FrameStore frames_; // the frames of the last pieces: only the road needs them
-    std::optional<FrameRoad> road_;
-};
 
 } // namespace corvane

@@ -1,16 +1,20 @@
 #include "batch_decoder.h"
 
 #include "archive_command.h"
+#include "file_names.h"
 #include "listen_command.h"
 #include "load_log.h"
 #include "locale_environment.h"
 #include "module1.h"
 #include "summary_line.h"
+#include "temp_file.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <optional>
+#include <unordered_map>
 
 namespace corvane {
 
@@ -31,6 +35,68 @@ public:
 
 private:
     QTextStream& err_;
+};
+
+// SIGINT and SIGTERM during a conversion remove the CSV's temporary file (and the CSV's lock), then
+// end the program as the signal would have.
+class RemoveTempFilesOnSignals {
+public:
+    RemoveTempFilesOnSignals() {
+        struct sigaction action {};
+        action.sa_handler = &RemoveTempFilesOnSignals::handle;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND; // the signal raised again ends the program
+        ::sigaction(SIGINT, &action, &oldInt_);
+        ::sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~RemoveTempFilesOnSignals() {
+        ::sigaction(SIGINT, &oldInt_, nullptr);
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    RemoveTempFilesOnSignals(const RemoveTempFilesOnSignals&) = delete;
+    RemoveTempFilesOnSignals& operator=(const RemoveTempFilesOnSignals&) = delete;
+
+private:
+    static void handle(int signal) {
+        RemoveListedFilesNow();
+        ::raise(signal);
+    }
+
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+};
+
+struct FileIdHash {
+    std::size_t operator()(const FileId& id) const {
+        return std::hash<std::uint64_t>()(id.inode) ^ (std::hash<std::uint64_t>()(id.device) << 1);
+    }
+};
+
+// The CSVs a run has written, each with its log, found by the file in one look-up each: many logs
+// cost a run time in proportion to their number.
+class WrittenInThisRun {
+public:
+    // What the CSV of log must not replace: the CSV that an earlier log of the run (not this very
+    // log again) wrote at the same file.
+    std::optional<ProtectedFile> earlierAt(const QString& csv, const QString& log) const {
+        const auto id = IdOf(csv);
+        if (!id) return std::nullopt;
+        const auto it = written_.find(*id);
+        // The entry's own path must still name the file: a file removed since may have left its
+        // number to another.
+        if (it == written_.end() || IdOf(it->second.csv) != id || SameFile(it->second.log, log))
+            return std::nullopt;
+        return WrittenEarlierInThisRun(csv, it->second.log, log);
+    }
+    void add(const QString& csv, const QString& log) {
+        if (const auto id = IdOf(csv)) written_[*id] = {csv, log};
+    }
+
+private:
+    struct Written {
+        QString csv, log;
+    };
+    std::unordered_map<FileId, Written, FileIdHash> written_;
 };
 
 // The names the window's rows show after a successful calibration load.
@@ -101,7 +167,7 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
         QString why;
         tnc = ParseTncAddress(parser.value(listenOption), &why);
         if (!tnc) {
-            err << "Bad --listen " << parser.value(listenOption) << ": " << why << Qt::endl;
+            err << "Bad --listen " << ShownPath(parser.value(listenOption)) << ": " << why << Qt::endl;
             return UsageOrCalibration;
         }
     }
@@ -110,7 +176,7 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     const QLocale locale = QLocale(localeName);
     if (parser.isSet(localeOption) && locale == QLocale::c() && localeName != QLatin1String("C") &&
         localeName != QLatin1String("POSIX")) {
-        err << "Unknown locale: " << localeName << Qt::endl;
+        err << "Unknown locale: " << ShownPath(localeName) << Qt::endl;
         return UsageOrCalibration;
     }
 
@@ -124,34 +190,37 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
                                 ? TextForms(locale)
                                 : TextForms(LocaleFromEnvironment(LocaleCategory::Numbers),
                                             LocaleFromEnvironment(LocaleCategory::Dates));
-    if (tnc)
-        return RunListenWithArchive(archive.archive(), forms,
-                                    {*tnc, logs.first(), ChannelNames(m.Calib), Calibrator(m.Calib)}, out,
-                                    err);
+    if (tnc) {
+        ListenSetup setup{*tnc, logs.first(), ChannelNames(m.Calib), Calibrator(m.Calib)};
+        setup.protectedFiles = {CalibrationInUse(calibration)};
+        return RunListenWithArchive(archive.archive(), forms, setup, out, err);
+    }
     if (archive.isSet())
         return RunArchiveCommand(archive, {forms, ChannelNames(m.Calib), Calibrator(m.Calib), calibration},
                                  logs, out, err);
     LoadRequest request;
     request.channelNames = ChannelNames(m.Calib);
     request.calibrator = Calibrator(m.Calib);
-    request.keepFrames = false;                       // one pass from the log to the CSV, in bounded memory
-    std::vector<std::pair<QString, QString>> written; // each CSV of this run, and its log
+    request.keepFrames = false; // one pass from the log to the CSV, in bounded memory
+    WrittenInThisRun written;
+    const RemoveTempFilesOnSignals removeOnSignals;
     int status = Success;
     for (const QString& log : logs) {
         request.log = log;
         // The calibration table in use, and what an earlier log of the run wrote (unless it was
         // this very log again), are never replaced.
         request.protectedFiles = {CalibrationInUse(calibration)};
-        for (const auto& [csv, earlier] : written)
-            if (!SameFile(earlier, log))
-                request.protectedFiles.push_back(WrittenEarlierInThisRun(csv, earlier, log));
+        if (auto earlier = written.earlierAt(CsvPathFor(log), log))
+            request.protectedFiles.push_back(*earlier);
         const LoadResult loaded = LoadLogFile(forms, request);
+        for (const QString& warning : NonFiniteWarnings(loaded.nonFinite, request.channelNames, log))
+            err << warning << Qt::endl;
         if (loaded.status != LoadResult::Done) {
             err << loaded.error << Qt::endl;
             status = SomeLogFailed;
             continue;
         }
-        written.emplace_back(loaded.csvPath, log);
+        written.add(loaded.csvPath, log);
         out << SummaryLine(log, loaded.stats, loaded.csvPath) << Qt::endl;
     }
     return status;

@@ -1,10 +1,14 @@
 #include "calibration.h"
 
+#include "file_names.h"
+#include "input_file.h"
+
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
+#include <QFileDevice>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -26,10 +30,21 @@ CalibError Failure(int number, int line, const QString& problem) {
     return {number, QStringLiteral("line %1: %2").arg(line).arg(problem)};
 }
 
-bool ParseNumber(const QString& field, double* value) {
+enum class Number { Read, NotANumber, OutOfRange };
+
+// A number as Qt reads it in the C locale; one that is a number all the same but beyond what a
+// double holds (1e400, 1e-400) is told apart.
+Number ParseNumber(const QString& field, double* value) {
+    const QString trimmed = field.trimmed();
     bool ok = false;
-    *value = field.trimmed().toDouble(&ok);
-    return ok && std::isfinite(*value);
+    *value = trimmed.toDouble(&ok);
+    if (ok && std::isfinite(*value)) return Number::Read;
+    const QByteArray text = trimmed.toLatin1();
+    const char* begin = text.constData() + (text.startsWith('+') ? 1 : 0);
+    const char* end = text.constData() + text.size();
+    double ignored = 0;
+    const auto [stop, error] = std::from_chars(begin, end, ignored);
+    return error == std::errc::result_out_of_range && stop == end ? Number::OutOfRange : Number::NotANumber;
 }
 
 std::optional<CalibError> ParseRow(const QString& line, int lineNumber, CalibTable& table) {
@@ -45,10 +60,16 @@ std::optional<CalibError> ParseRow(const QString& line, int lineNumber, CalibTab
                        QStringLiteral("%1 fields, %2 needed").arg(f.size()).arg(FieldsPerRow));
 
     double numbers[FieldsPerRow] = {};
-    for (int i : {1, 3, 4, 5, 6, 7, 8, 10, 11})
-        if (!ParseNumber(f[i], &numbers[i]))
+    for (int i : {1, 3, 4, 5, 6, 7, 8, 10, 11}) {
+        const Number read = ParseNumber(f[i], &numbers[i]);
+        if (read == Number::OutOfRange)
+            return Failure(
+                CalibError::OutOfRange, lineNumber,
+                QStringLiteral("field %1 is out of range (numbers go from about 1e-308 to 1e308)").arg(i));
+        if (read == Number::NotANumber)
             return Failure(CalibError::NotANumber, lineNumber,
                            QStringLiteral("field %1 is not a number").arg(i));
+    }
 
     const double channel = std::nearbyint(numbers[1]);
     if (channel < 0 || channel >= ChannelSlots)
@@ -80,7 +101,8 @@ std::optional<CalibError> ParseRow(const QString& line, int lineNumber, CalibTab
 // calibration table fails after its first block, however large it is.
 class CalibrationReader {
 public:
-    CalibrationReader(QIODevice& in, CalibTable& table) : in_(in), table_(table) {}
+    CalibrationReader(QIODevice& in, CalibTable& table, QString name)
+        : in_(in), table_(table), name_(std::move(name)) {}
 
     std::optional<CalibError> read() {
         constexpr qint64 BlockBytes = 64 * 1024;
@@ -149,14 +171,12 @@ private:
     }
 
     CalibError readFailure() const {
-        const auto* file = qobject_cast<const QFileDevice*>(&in_);
-        return {CalibError::CannotOpen,
-                QStringLiteral("cannot read %1: %2")
-                    .arg(file ? file->fileName() : QStringLiteral("the calibration"), in_.errorString())};
+        return {CalibError::CannotOpen, QStringLiteral("cannot read %1: %2").arg(name_, in_.errorString())};
     }
 
     QIODevice& in_;
     CalibTable& table_;
+    const QString name_; // in messages
     QByteArray line_;
     qsizetype checked_ = 0; // bytes of line_ searched for a NUL byte
     int lineNumber_ = 0;    // of the last complete line
@@ -164,10 +184,30 @@ private:
     bool notes_ = false;
 };
 
+// The calibration file as a device: its reads are the input file's.
+class InputDevice final : public QIODevice {
+public:
+    explicit InputDevice(InputFile& file) : file_(file) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        const qint64 n = file_.read(data, max);
+        if (n < 0) setErrorString(file_.errorString());
+        return n;
+    }
+    qint64 writeData(const char* /*data*/, qint64 /*max*/) override { return -1; }
+
+private:
+    InputFile& file_;
+};
+
 } // namespace
 
 std::optional<CalibError> ParseCalibration(QIODevice& in, CalibTable& table) {
-    return CalibrationReader(in, table).read();
+    const auto* file = qobject_cast<const QFileDevice*>(&in);
+    return CalibrationReader(in, table,
+                             file ? ShownPath(file->fileName()) : QStringLiteral("the calibration"))
+        .read();
 }
 
 std::optional<CalibError> ParseCalibration(const QByteArray& bytes, CalibTable& table) {
@@ -177,18 +217,27 @@ std::optional<CalibError> ParseCalibration(const QByteArray& bytes, CalibTable& 
     return ParseCalibration(buffer, table);
 }
 
+QString CalibrationRestoreHint(const QString& missing) {
+    const QString tail = QLatin1String(InstalledCalibrationTail);
+    if (!missing.endsWith(tail)) return {};
+    const QString prefix = missing.chopped(tail.size());
+    if (prefix.isEmpty())
+        return QStringLiteral("restore it from the package: sudo apt-get install --reinstall -o "
+                              "Dpkg::Options::=--force-confmiss corvane-telemetry");
+    return QStringLiteral("restore it by installing again: cmake --install BUILD --prefix %1")
+        .arg(ShownPath(prefix));
+}
+
 std::optional<CalibError> ReadCalibrationFile(const QString& path, CalibTable& table) {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return CalibError{CalibError::CannotOpen, QStringLiteral("cannot open %1: it is a folder").arg(path)};
-    if (info.exists() && !info.isFile())
-        return CalibError{CalibError::CannotOpen,
-                          QStringLiteral("cannot open %1: it is not a regular file").arg(path)};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return CalibError{CalibError::CannotOpen,
-                          QStringLiteral("cannot open %1: %2").arg(path, file.errorString())};
-    return ParseCalibration(file, table);
+    InputFile file;
+    if (const auto reason = file.open(path)) {
+        QString text = QStringLiteral("cannot open %1: %2").arg(ShownPath(path), *reason);
+        const QString hint = CalibrationRestoreHint(LinkTarget(path).value_or(path));
+        if (!hint.isEmpty() && reason->endsWith(qt_error_string(ENOENT))) text += QStringLiteral("; ") + hint;
+        return CalibError{CalibError::CannotOpen, text};
+    }
+    InputDevice device(file);
+    return CalibrationReader(device, table, ShownPath(path)).read();
 }
 
 QString CalibrationErrorText(const CalibError& error) {

@@ -68,6 +68,7 @@ struct CalibError {
         ChannelOutOfRange = 6,
         NulByte = 7,
         LineTooLong = 8,
+        OutOfRange = 9,
     };
     int number = 0;
     QString description;
@@ -82,8 +83,17 @@ inline constexpr char CalibrationFileName[] = "CorvaneCoef.csv";
 std::optional<CalibError> ParseCalibration(QIODevice& in, CalibTable& table);
 std::optional<CalibError> ParseCalibration(const QByteArray& bytes, CalibTable& table);
 
-// Reads the calibration file at path into table.
+// Reads the calibration file at path into table. A file that cannot be opened is named as the
+// user can act on it: the target of a link, and how to restore the installed table when that is
+// what is missing.
 std::optional<CalibError> ReadCalibrationFile(const QString& path, CalibTable& table);
+
+// Where the installed calibration table lives, the file the user edits: PREFIX/etc/corvane-telemetry/
+// CorvaneCoef.csv (/etc/... for the package).
+inline constexpr char InstalledCalibrationTail[] = "/etc/corvane-telemetry/CorvaneCoef.csv";
+// How to get back the installed calibration table at missing (the package's for /etc, an
+// install's for any other prefix); empty for any other file.
+QString CalibrationRestoreHint(const QString& missing);
 
 // The three-part text of the "Open Error" message box, joined by CR LF.
 QString CalibrationErrorText(const CalibError& error);

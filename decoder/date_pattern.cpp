@@ -70,17 +70,27 @@ QString Join(const std::vector<Token>& tokens) {
     return pattern;
 }
 
-void AppendNumber(std::string& out, int value, int width) {
-    char digits[12];
-    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(std::size_t(std::max<std::ptrdiff_t>(0, width - (end - digits))), '0');
-    out.append(digits, end);
+void AppendNumber(std::string& out, int value, int width, const LocaleDigits& localeDigits) {
+    char digits[24];
+    char* start = digits + 12;
+    char* end = std::to_chars(start, digits + sizeof digits, value).ptr;
+    while (end - start < width)
+        *--start = '0';
+    localeDigits.append(out, std::string_view(start, std::size_t(end - start)));
+}
+
+// A pattern's literals without direction marks: the date and time the pattern gives then have
+// none either.
+std::vector<Token> WithoutMarks(std::vector<Token> tokens) {
+    for (Token& t : tokens)
+        if (t.literal) t.text = WithoutDirectionMarks(t.text);
+    return tokens;
 }
 
 } // namespace
 
 QString FourDigitYearPattern(const QString& shortDate) {
-    std::vector<Token> tokens = Tokenize(shortDate);
+    std::vector<Token> tokens = WithoutMarks(Tokenize(shortDate));
     for (Token& t : tokens)
         if (!t.literal && t.text.startsWith(QLatin1Char('y')) && t.text.size() != 4)
             t.text = QStringLiteral("yyyy");
@@ -89,7 +99,7 @@ QString FourDigitYearPattern(const QString& shortDate) {
 
 QString TimeWithoutZonePattern(const QString& longTime) {
     std::vector<Token> kept;
-    for (const Token& t : Tokenize(longTime)) {
+    for (const Token& t : WithoutMarks(Tokenize(longTime))) {
         if (!t.literal && t.text.startsWith(QLatin1Char('t'))) continue;
         if (t.literal && !kept.empty() && kept.back().literal)
             kept.back().text += t.text;
@@ -121,6 +131,7 @@ std::optional<CompiledPattern> CompiledPattern::Compile(const QString& pattern, 
     static constexpr NumberField NumberFields[] = {{'d', Op::Day},    {'M', Op::Month},  {'h', Op::Hour},
                                                    {'H', Op::Hour24}, {'m', Op::Minute}, {'s', Op::Second}};
     CompiledPattern compiled;
+    compiled.digits_ = LocaleDigits(locale);
     for (const Token& t : Tokenize(pattern)) {
         const QString& s = t.text;
         if (t.literal) {
@@ -128,7 +139,7 @@ std::optional<CompiledPattern> CompiledPattern::Compile(const QString& pattern, 
         } else if (s == u"yyyy") {
             compiled.ops_.push_back({Op::Year, 4, {}, {}});
         } else if (s == u"AP" || s == u"A" || s == u"ap" || s == u"a" || s == u"Ap") {
-            QString am = locale.amText(), pm = locale.pmText();
+            QString am = WithoutDirectionMarks(locale.amText()), pm = WithoutDirectionMarks(locale.pmText());
             if (s.front() == QLatin1Char('A') && s != u"Ap") am = am.toUpper(), pm = pm.toUpper();
             if (s.front() == QLatin1Char('a')) am = am.toLower(), pm = pm.toLower();
             compiled.ops_.push_back({Op::AmPm, 0, am.toStdString(), pm.toStdString()});
@@ -154,25 +165,26 @@ void CompiledPattern::append(std::string& out, const DateFields& f) const {
             out += f.hour < 12 ? op.text : op.pmText;
             break;
         case Op::Year:
-            AppendNumber(out, f.year, op.width);
+            AppendNumber(out, f.year, op.width, digits_);
             break;
         case Op::Month:
-            AppendNumber(out, f.month, op.width);
+            AppendNumber(out, f.month, op.width, digits_);
             break;
         case Op::Day:
-            AppendNumber(out, f.day, op.width);
+            AppendNumber(out, f.day, op.width, digits_);
             break;
         case Op::Hour:
-            AppendNumber(out, twelveHour_ ? (f.hour % 12 == 0 ? 12 : f.hour % 12) : f.hour, op.width);
+            AppendNumber(out, twelveHour_ ? (f.hour % 12 == 0 ? 12 : f.hour % 12) : f.hour, op.width,
+                         digits_);
             break;
         case Op::Hour24:
-            AppendNumber(out, f.hour, op.width);
+            AppendNumber(out, f.hour, op.width, digits_);
             break;
         case Op::Minute:
-            AppendNumber(out, f.minute, op.width);
+            AppendNumber(out, f.minute, op.width, digits_);
             break;
         case Op::Second:
-            AppendNumber(out, f.second, op.width);
+            AppendNumber(out, f.second, op.width, digits_);
             break;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "value_text.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -10,7 +12,8 @@
 
 namespace corvane {
 
-// The locale's short date with any two-digit year widened to four digits.
+// The locale's short date with any two-digit year widened to four digits. Neither pattern keeps
+// the direction marks of a right-to-left locale's pattern.
 QString FourDigitYearPattern(const QString& shortDate);
 // The locale's long time without its time-zone field (and the parentheses or blanks around it).
 QString TimeWithoutZonePattern(const QString& longTime);
@@ -22,8 +25,8 @@ struct DateFields {
 };
 
 // A Qt date or time pattern of numbers, literals and an AM/PM marker, compiled once so that
-// writing it costs no pattern parsing. Patterns with names (months, weekdays) do not compile
-// and are left to QLocale.
+// writing it costs no pattern parsing. Numbers are in the locale's digits, as QLocale writes
+// them. Patterns with names (months, weekdays) do not compile and are left to QLocale.
 class CompiledPattern {
 public:
     static std::optional<CompiledPattern> Compile(const QString& pattern, const QLocale& locale);
@@ -39,6 +42,7 @@ private:
         std::string pmText; // the PM text of an AM/PM marker
     };
     std::vector<Op> ops_;
+    LocaleDigits digits_;
     bool twelveHour_ = false; // "h" counts 1 to 12 when the pattern has an AM/PM marker
 };
 

@@ -23,6 +23,11 @@ void FrameRoad::finish() {
 void FrameRoad::dropped() {
     ++stats_.dropped;
     receivedMs_.reset();
+    if (observer_) observer_->frameDropped();
+}
+
+void FrameRoad::overlong(const std::uint8_t* data, std::size_t size, bool first) {
+    if (observer_) observer_->frameOverlong({data, int(size), receivedMs_}, first);
 }
 
 // A timestamp frame dates the one frame that follows it.

@@ -35,6 +35,13 @@ public:
     virtual void frameReceived(const ReceivedFrame& /*frame*/) {}
     // A telemetry frame was stored as frame n of the store.
     virtual void frameStored(std::size_t /*n*/, const ReceivedFrame& /*frame*/) {}
+    // Part of a frame too long to decode (over 511 bytes), unescaped, as it is read: first its
+    // beginning (first is true, part.receivedMs from a timestamp frame before it), then each
+    // later run. The frame ends in frameDropped().
+    virtual void frameOverlong(const ReceivedFrame& /*part*/, bool /*first*/) {}
+    // The reader dropped a frame: one too long (its bytes came through frameOverlong), or one
+    // cut short by the end of the stream.
+    virtual void frameDropped() {}
 };
 
 // The road every frame travels, whatever its source: the KISS reader cuts the bytes into
@@ -61,6 +68,7 @@ public:
 private:
     void frame(const std::uint8_t* buf, int frameLen) override;
     void dropped() override;
+    void overlong(const std::uint8_t* data, std::size_t size, bool first) override;
 
     FrameStore& store_;
     FrameObserver* observer_;

@@ -13,11 +13,16 @@ void KissReader::reset() {
     overflow_ = false;
 }
 
-void KissReader::append(const std::uint8_t* data, std::size_t size) {
-    if (overflow_) return;
+void KissReader::append(const std::uint8_t* data, std::size_t size, FrameSink& sink) {
+    if (overflow_) {
+        if (size > 0) sink.overlong(data, size, false);
+        return;
+    }
     // One position stays free for the closing FEND.
     if (size > std::size_t(FrameBufSize - 1 - frameLen_)) {
         overflow_ = true;
+        sink.overlong(frameBuf_.data(), std::size_t(frameLen_), true);
+        sink.overlong(data, size, false);
         return;
     }
     std::memcpy(frameBuf_.data() + frameLen_, data, size);
@@ -40,11 +45,11 @@ void KissReader::endFrame(FrameSink& sink) {
     frameLen_ = 0;
 }
 
-void KissReader::resolveEscape(std::uint8_t c) {
+void KissReader::resolveEscape(std::uint8_t c, FrameSink& sink) {
     if (c == TFEND)
-        put(FEND);
+        put(FEND, sink);
     else if (c == TFESC)
-        put(FESC);
+        put(FESC, sink);
     // any other byte: protocol error, FESC and the byte are both discarded
 }
 
@@ -68,7 +73,7 @@ void KissReader::feed(const std::uint8_t* data, std::size_t size, FrameSink& sin
             }
             ++p;
             escPending_ = false;
-            resolveEscape(c);
+            resolveEscape(c, sink);
             continue;
         }
         // Copy the run up to the next FEND or FESC in one go.
@@ -77,7 +82,7 @@ void KissReader::feed(const std::uint8_t* data, std::size_t size, FrameSink& sin
         while (p < stop) {
             const auto* fesc = static_cast<const std::uint8_t*>(std::memchr(p, FESC, std::size_t(stop - p)));
             const std::uint8_t* runEnd = fesc ? fesc : stop;
-            append(p, std::size_t(runEnd - p));
+            append(p, std::size_t(runEnd - p), sink);
             p = runEnd;
             if (!fesc) break;
             ++p; // past the FESC
@@ -90,7 +95,7 @@ void KissReader::feed(const std::uint8_t* data, std::size_t size, FrameSink& sin
                 break;
             }
             ++p;
-            resolveEscape(c);
+            resolveEscape(c, sink);
         }
         if (!fend) return;
         p = fend + 1;

@@ -24,6 +24,10 @@ public:
     virtual void frame(const std::uint8_t* buf, int frameLen) = 0;
     // A frame dropped by the reader: too long, or cut short by the end of the stream.
     virtual void dropped() = 0;
+    // The bytes of a frame too long to keep (over 511 bytes between its FENDs), unescaped, as
+    // they are read: first its beginning (first is true), then each later run. Its end is the
+    // dropped() that follows. For a recorder that keeps every frame, whatever its length.
+    virtual void overlong(const std::uint8_t* /*data*/, std::size_t /*size*/, bool /*first*/) {}
 };
 
 // Standard KISS deframing. Every FEND is a frame boundary and empty frames are ignored;
@@ -43,10 +47,10 @@ public:
     bool midFrame() const { return inFrame_ && (frameLen_ > 0 || escPending_ || overflow_); }
 
 private:
-    void append(const std::uint8_t* data, std::size_t size);
-    void put(std::uint8_t byte) { append(&byte, 1); }
+    void append(const std::uint8_t* data, std::size_t size, FrameSink& sink);
+    void put(std::uint8_t byte, FrameSink& sink) { append(&byte, 1, sink); }
     // The byte after a FESC.
-    void resolveEscape(std::uint8_t c);
+    void resolveEscape(std::uint8_t c, FrameSink& sink);
     void endFrame(FrameSink& sink);
 
     std::array<std::uint8_t, FrameBufSize> frameBuf_{};

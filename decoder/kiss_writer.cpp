@@ -9,8 +9,13 @@ namespace corvane {
 
 void AppendKissFrame(std::string& out, const std::uint8_t* frame, std::size_t size) {
     out += char(kiss::FEND);
-    const std::uint8_t* p = frame;
-    const std::uint8_t* const end = frame + size;
+    AppendKissEscaped(out, frame, size);
+    out += char(kiss::FEND);
+}
+
+void AppendKissEscaped(std::string& out, const std::uint8_t* bytes, std::size_t size) {
+    const std::uint8_t* p = bytes;
+    const std::uint8_t* const end = bytes + size;
     while (p < end) {
         // Runs without FEND or FESC go out in one piece.
         const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kiss::FEND, std::size_t(end - p)));
@@ -22,7 +27,6 @@ void AppendKissFrame(std::string& out, const std::uint8_t* frame, std::size_t si
         out += char(*stop == kiss::FEND ? kiss::TFEND : kiss::TFESC);
         p = stop + 1;
     }
-    out += char(kiss::FEND);
 }
 
 void AppendKissTimestamp(std::string& out, qint64 msSinceEpoch) {

@@ -12,6 +12,8 @@ namespace corvane {
 // The frame (type byte first, closing FEND not included) as KISS sends it: FEND, the bytes
 // with FEND and FESC escaped, FEND.
 void AppendKissFrame(std::string& out, const std::uint8_t* frame, std::size_t size);
+// The bytes with FEND and FESC escaped, without FENDs around them: a part of a frame.
+void AppendKissEscaped(std::string& out, const std::uint8_t* bytes, std::size_t size);
 
 // KISS timestamp frames, which several recorders write before each frame they receive: the type
 // byte 9 (command 9 on port 0), then the time the frame was received as 8 bytes, big-endian

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFile>
+#include "input_file.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -21,21 +22,24 @@ public:
     virtual QString errorString() const = 0;
 };
 
-// A KISS log file, opened read-only.
+// A KISS log file, opened read-only as every input is (InputFile).
 class LogFileSource final : public ByteSource {
 public:
-    explicit LogFileSource(const QString& path) : file_(path) {}
+    explicit LogFileSource(const QString& path) : path_(path) {}
 
     // Opens the log; the reason it cannot be read otherwise. A folder, a pipe or a device is
     // refused: it could block the read for ever or never end.
-    std::optional<QString> open();
+    std::optional<QString> open() { return file_.open(path_); }
 
     qint64 size() const override { return file_.size(); }
-    qint64 read(std::uint8_t* buf, qint64 max) override;
+    qint64 read(std::uint8_t* buf, qint64 max) override {
+        return file_.read(reinterpret_cast<char*>(buf), max);
+    }
     QString errorString() const override { return file_.errorString(); }
 
 private:
-    QFile file_;
+    QString path_;
+    InputFile file_;
 };
 
 } // namespace corvane

@@ -19,13 +19,18 @@ QDateTime UnixToDate(std::uint32_t seconds);
 
 // Every text form of times and values: numbers in one locale, dates in another (or the same).
 // Building one compiles the date locale's patterns once, so formatting a line of the CSV costs
-// no pattern parsing.
+// no pattern parsing. Numbers are written in the number locale's digits and dates in the date
+// locale's, each the same throughout (Arabic-Indic digits for ar_EG, Persian ones for fa_IR),
+// and no text holds a direction mark: a spreadsheet in the locale reads every value and time.
+// The minus sign is "-" in every locale.
 class TextForms {
 public:
     explicit TextForms(const QLocale& locale = QLocale()) : TextForms(locale, locale) {}
     TextForms(const QLocale& numbers, const QLocale& dates);
 
     const std::string& decimalPoint() const { return decimalPoint_; }
+    // The number locale's digits.
+    const LocaleDigits& digits() const { return digits_; }
     const QLocale& numberLocale() const { return numbers_; }
     const QLocale& dateLocale() const { return dates_; }
 
@@ -38,6 +43,7 @@ public:
 
     QString twoDecimals(double value) const;
     QString wholeNumber(double value) const;
+    void appendTwoDecimals(std::string& out, double value) const;
     // Reads a value back in either form; an empty text reads as 0. False when it is no number.
     bool readBack(const QString& text, double* value) const;
 
@@ -52,6 +58,7 @@ private:
     QLocale numbers_;
     QLocale dates_;
     std::string decimalPoint_;
+    LocaleDigits digits_;
     QString datePattern_;
     QString timePattern_;
     std::optional<CompiledPattern> fastDate_; // none: QLocale writes it

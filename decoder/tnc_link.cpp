@@ -1,7 +1,6 @@
 #include "tnc_link.h"
 
 #include <QHostAddress>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTcpSocket>
 
@@ -27,10 +26,59 @@ QString DelayText(int ms) {
 
 } // namespace
 
-// A host name holds nothing that a resolver would read as anything else.
+namespace {
+
+// Only the digits 0 to 9, at least one and at most most.
+bool PlainDigits(QStringView text, qsizetype most) {
+    if (text.isEmpty() || text.size() > most) return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Digits and dots alone: meant as an IPv4 address, and never a name.
+bool LooksNumeric(QStringView host) {
+    return !host.isEmpty() && std::all_of(host.begin(), host.end(),
+                                          [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; });
+}
+
+// Four decimal parts from 0 to 255, without leading zeros (which some systems read as octal).
+bool IsIpv4(QStringView host) {
+    const QList<QStringView> parts = host.split(u'.');
+    if (parts.size() != 4) return false;
+    return std::all_of(parts.begin(), parts.end(), [](QStringView part) {
+        return PlainDigits(part, 3) && (part.size() == 1 || part.front() != u'0') && part.toInt() <= 255;
+    });
+}
+
+bool IsIpv6(const QString& host) {
+    return host.contains(u':') && QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol;
+}
+
+// RFC 1123: labels of letters, digits and "-", neither beginning nor ending with "-", 1 to 63
+// characters each, 253 in all.
+bool IsHostName(QStringView host) {
+    if (host.isEmpty() || host.size() > 253 || LooksNumeric(host)) return false;
+    const QList<QStringView> labels = host.split(u'.');
+    return std::all_of(labels.begin(), labels.end(), [](QStringView label) {
+        if (label.isEmpty() || label.size() > 63 || label.front() == u'-' || label.back() == u'-')
+            return false;
+        return std::all_of(label.begin(), label.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                   c == u'-';
+        });
+    });
+}
+
+} // namespace
+
 bool IsTncHost(const QString& host) {
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_]([A-Za-z0-9._-]*[A-Za-z0-9_])?$"));
-    return !QHostAddress(host).isNull() || name.match(host).hasMatch();
+    return IsIpv4(host) || IsIpv6(host) || IsHostName(host);
+}
+
+std::optional<quint16> ParseTncPort(QStringView text) {
+    if (!PlainDigits(text, 5)) return std::nullopt;
+    const int number = text.toInt();
+    if (number < 1 || number > 65535) return std::nullopt;
+    return quint16(number);
 }
 
 std::optional<TncAddress> ParseTncAddress(const QString& text, QString* error) {
@@ -41,8 +89,7 @@ std::optional<TncAddress> ParseTncAddress(const QString& text, QString* error) {
             return Invalid(error, QStringLiteral("write an IPv6 address as [ADDRESS]:PORT, e.g. [::1]:8001"));
         host = text.mid(1, close - 1);
         port = text.mid(close + 2);
-        if (QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol)
-            return Invalid(error, QStringLiteral("%1 is not an IPv6 address").arg(host));
+        if (!IsIpv6(host)) return Invalid(error, QStringLiteral("%1 is not an IPv6 address").arg(host));
     } else {
         const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
         if (colon < 0) return Invalid(error, QStringLiteral("give HOST:PORT, e.g. 127.0.0.1:8001"));
@@ -51,14 +98,16 @@ std::optional<TncAddress> ParseTncAddress(const QString& text, QString* error) {
         if (host.contains(QLatin1Char(':')))
             return Invalid(error, QStringLiteral("write an IPv6 address in brackets, e.g. [::1]:8001"));
         if (host.isEmpty()) return Invalid(error, QStringLiteral("no host before the port"));
+        if (LooksNumeric(host) && !IsIpv4(host))
+            return Invalid(
+                error, QStringLiteral("%1 is not an IPv4 address: four numbers from 0 to 255, e.g. 127.0.0.1")
+                           .arg(host));
         if (!IsTncHost(host))
             return Invalid(error, QStringLiteral("%1 is neither a host name nor an address").arg(host));
     }
-    bool ok = false;
-    const uint number = port.toUInt(&ok);
-    if (!ok || number == 0 || number > 65535)
-        return Invalid(error, QStringLiteral("the port must be a number from 1 to 65535"));
-    return TncAddress{host, quint16(number)};
+    const auto number = ParseTncPort(port);
+    if (!number) return Invalid(error, QStringLiteral("the port must be a number from 1 to 65535"));
+    return TncAddress{host, *number};
 }
 
 QString LinkStatusText(const LinkStatus& status) {
@@ -94,6 +143,7 @@ void TncLink::start(const TncAddress& address) {
     stop();
     address_ = address;
     nextRetryMs_ = timing_.firstRetryMs;
+    failures_ = 0;
     connectNow();
 }
 
@@ -130,6 +180,7 @@ void TncLink::connectNow() {
 void TncLink::connected() {
     connectTimer_.stop();
     nextRetryMs_ = timing_.firstRetryMs;
+    failures_ = 0;
     streaming_ = true;
     sink_.streamStarted();
     setStatus(LinkStatus::Connected);
@@ -191,7 +242,7 @@ void TncLink::connectionEnded(const QString& reason) {
     const int wait = nextRetryMs_;
     nextRetryMs_ = std::min(wait * 2, std::max(timing_.maxRetryMs, timing_.firstRetryMs));
     retryTimer_.start(wait);
-    setStatus(LinkStatus::Waiting, reason, wait);
+    setStatus(LinkStatus::Waiting, reason, wait, ++failures_);
 }
 
 void TncLink::dropSocket() {
@@ -202,8 +253,8 @@ void TncLink::dropSocket() {
     socket_ = nullptr;
 }
 
-void TncLink::setStatus(LinkStatus::State state, const QString& reason, int retryMs) {
-    status_ = LinkStatus{state, reason, retryMs};
+void TncLink::setStatus(LinkStatus::State state, const QString& reason, int retryMs, int failures) {
+    status_ = LinkStatus{state, reason, retryMs, failures};
     emit statusChanged(status_);
 }
 

@@ -26,11 +26,19 @@ struct TncAddress {
     QString text() const;
 };
 
-// True for an IPv4 or IPv6 address or a host name (letters, digits, ".", "-" and "_").
+// True for an IPv4 address (four decimal parts from 0 to 255, "127.0.0.1"), an IPv6 address
+// without brackets ("::1") or a host name as RFC 1123 has them (labels of letters, digits and
+// "-" that neither begin nor end with "-", at most 63 characters a label and 253 in all; a name
+// of digits and dots alone must be an IPv4 address). Nothing is looked up: a text that is none
+// of these never reaches a resolver.
 bool IsTncHost(const QString& host);
 
-// Reads "HOST:PORT" ("127.0.0.1:8001", "[::1]:8001", "radio.local:8001"). An IPv6 address goes
-// in brackets. On a bad text returns nothing and says why in *error.
+// A port: 1 to 65535 in plain digits (no sign, no blanks); nothing otherwise.
+std::optional<quint16> ParseTncPort(QStringView text);
+
+// Reads "HOST:PORT" ("127.0.0.1:8001", "[::1]:8001", "radio.local:8001"): a host as IsTncHost
+// takes it (an IPv6 address in brackets) and a port as ParseTncPort does. On a bad text returns
+// nothing and says why in *error, before any lookup.
 std::optional<TncAddress> ParseTncAddress(const QString& text, QString* error);
 
 // How long the link waits. Tests make these short.
@@ -49,8 +57,9 @@ struct LinkStatus {
         Waiting,    // the last attempt failed or the connection ended: retrying after retryMs
     };
     State state = Stopped;
-    QString reason;  // Waiting: "connection refused", "connection closed", ...
-    int retryMs = 0; // Waiting: until the next attempt
+    QString reason;   // Waiting: "connection refused", "connection closed", ...
+    int retryMs = 0;  // Waiting: until the next attempt (a window may count it down)
+    int failures = 0; // Waiting: attempts failed in a row since the start or the last connection
 };
 
 // "connecting", "connected", "connection closed, retrying in 4 s", "stopped".
@@ -80,7 +89,9 @@ public:
     const TncAddress& address() const { return address_; }
 
 signals:
-    // Every change of state, waiting with a new delay included.
+    // Every change of state, each wait included (a refused attempt repeated every 10 s is a new
+    // wait each time, with its delay and the failures so far); a program that prints a line a
+    // change tells the waits apart by their reason.
     void statusChanged(const corvane::LinkStatus& status);
     // The sink could not keep bytes: the link has stopped.
     void sinkFailed();
@@ -94,7 +105,7 @@ private:
     void connectionEnded(const QString& reason);
     bool drain();
     void dropSocket();
-    void setStatus(LinkStatus::State state, const QString& reason = {}, int retryMs = 0);
+    void setStatus(LinkStatus::State state, const QString& reason = {}, int retryMs = 0, int failures = 0);
 
     StreamSink& sink_;
     const LinkTiming timing_;
@@ -102,6 +113,7 @@ private:
     QTcpSocket* socket_ = nullptr; // one for each attempt
     bool streaming_ = false;       // the sink has a stream open
     int nextRetryMs_;
+    int failures_ = 0; // attempts failed in a row
     QTimer retryTimer_;
     QTimer connectTimer_;
     LinkStatus status_;

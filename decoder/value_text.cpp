@@ -83,4 +83,55 @@ void AppendWholeNumber(std::string& out, double value) {
     out.append(buf, std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, 0).ptr);
 }
 
+LocaleDigits::LocaleDigits(const QLocale& locale) : zero_(locale.zeroDigit()) {
+    const QList<uint> zero = zero_.toUcs4();
+    const char32_t first = zero.size() == 1 ? char32_t(zero.front()) : U'0';
+    if (zero.size() != 1) zero_ = QStringLiteral("0");
+    ascii_ = first == U'0';
+    for (int d = 0; d < 10; ++d) {
+        const char32_t c = first + char32_t(d);
+        digits_[std::size_t(d)] = QString::fromUcs4(&c, 1).toStdString();
+    }
+}
+
+void LocaleDigits::append(std::string& out, std::string_view text) const {
+    if (ascii_) {
+        out += text;
+        return;
+    }
+    for (const char c : text) {
+        if (c >= '0' && c <= '9')
+            out += digits_[std::size_t(c - '0')];
+        else
+            out += c;
+    }
+}
+
+QString LocaleDigits::toAscii(const QString& text) const {
+    if (ascii_) return text;
+    const QList<uint> zero = zero_.toUcs4();
+    const char32_t first = zero.front();
+    QString plain;
+    for (const char32_t c : text.toUcs4()) {
+        if (c >= first && c < first + 10)
+            plain += QChar(char16_t(u'0' + (c - first)));
+        else
+            plain += QString::fromUcs4(&c, 1);
+    }
+    return plain;
+}
+
+bool IsDirectionMark(char32_t c) {
+    return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+QString WithoutDirectionMarks(const QString& text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text)
+        if (!IsDirectionMark(c.unicode())) kept += c;
+    return kept;
+}
+
 } // namespace corvane

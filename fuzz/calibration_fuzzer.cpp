@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(size == 0);
         return 0;
     }
-    Check(error->number >= CalibError::EmptyLine && error->number <= CalibError::NulByte);
+    Check(error->number >= CalibError::EmptyLine && error->number <= CalibError::OutOfRange);
     static const QRegularExpression lineRef(QStringLiteral("^line ([0-9]+): "));
     const auto match = lineRef.match(error->description);
     Check(match.hasMatch());

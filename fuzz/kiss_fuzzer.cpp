@@ -6,7 +6,9 @@
 //  - every stored frame has the telemetry addresses and a type byte other than 9;
 //  - frames handed over never outnumber the FENDs of the input, and stored ones never outnumber
 //    the frames handed over;
-//  - cutting the input into blocks of any size gives the same frames as reading it whole.
+//  - cutting the input into blocks of any size gives the same frames as reading it whole;
+//  - a frame too long to keep comes through whole for a recorder (more than 511 bytes, the same
+//    bytes in blocks of any size) and is dropped.
 
 #include "frame_decoder.h"
 #include "kiss_reader.h"
@@ -57,9 +59,22 @@ public:
             Check(store.count() == before);
         }
     }
-    void dropped() override { ++drops; }
+    void dropped() override {
+        ++drops;
+        if (!overlongOpen) return;
+        Check(overlongFrames.back().size() > std::size_t(FrameBufSize - 1));
+        overlongOpen = false;
+    }
+    void overlong(const std::uint8_t* data, std::size_t size, bool first) override {
+        Check(first != overlongOpen);
+        if (first) overlongFrames.emplace_back();
+        overlongOpen = true;
+        overlongFrames.back().insert(overlongFrames.back().end(), data, data + size);
+    }
 
     std::vector<std::vector<std::uint8_t>> frames;
+    std::vector<std::vector<std::uint8_t>> overlongFrames;
+    bool overlongOpen = false;
     FrameStore store;
     int drops = 0;
 };
@@ -99,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     split.finish(splitSink);
     Check(splitSink.frames == wholeSink.frames);
     Check(splitSink.drops == wholeSink.drops);
+    Check(splitSink.overlongFrames == wholeSink.overlongFrames && !wholeSink.overlongOpen);
     Check(splitSink.store.count() == wholeSink.store.count());
     return 0;
 }

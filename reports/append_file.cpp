@@ -1,6 +1,7 @@
 #include "append_file.h"
 
-#include <QFile>
+#include "file_names.h"
+#include "report_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,38 +12,27 @@ namespace corvane {
 
 namespace {
 
-// What stat says against a file that records are appended to; nothing for a regular file.
+// What the file opened is, should it have been put in place of the one checked.
 std::optional<QString> Unfit(mode_t mode) {
-    if (S_ISLNK(mode)) return QStringLiteral("it is a symbolic link");
-    if (S_ISDIR(mode)) return QStringLiteral("it is a folder");
     if (!S_ISREG(mode)) return QStringLiteral("it is not a regular file");
     return std::nullopt;
 }
 
-QString Reason(int error) {
-    return error == ELOOP ? QStringLiteral("it is a symbolic link") : qt_error_string(error);
+QString Reason(const QString& path, int error) {
+    return error == ELOOP ? LinkRefusal(path) : qt_error_string(error);
 }
 
 } // namespace
-
-std::optional<QString> AppendFile::refusal(const QString& path) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-    return Unfit(st.st_mode);
-}
 
 std::optional<QString> AppendFile::open(const QString& path, Mode mode) {
     close();
     error_.clear();
     if (path.isEmpty()) return QStringLiteral("no file given");
-    const QByteArray native = QFile::encodeName(path);
+    if (auto refusal = TargetRefusal(path, {})) return refusal;
+    const QByteArray native = NativePath(path);
     struct stat before {};
     const bool exists = ::lstat(native.constData(), &before) == 0;
-    if (exists) {
-        if (auto unfit = Unfit(before.st_mode)) return unfit;
-    } else if (mode == AppendExisting) {
-        return Reason(errno);
-    }
+    if (!exists && mode == AppendExisting) return Reason(path, errno);
     // O_NOFOLLOW: a link put in its place since is refused. O_NONBLOCK: a pipe put there does
     // not hang the open (it is refused below).
     const int access = mode == ContinueOrCreate ? O_RDWR : O_WRONLY;
@@ -54,12 +44,12 @@ std::optional<QString> AppendFile::open(const QString& path, Mode mode) {
         created = fd >= 0;
     }
     if (fd < 0 && (exists || errno == EEXIST)) fd = ::open(native.constData(), flags);
-    if (fd < 0) return Reason(errno);
+    if (fd < 0) return Reason(path, errno);
     struct stat opened {};
     if (::fstat(fd, &opened) != 0) {
         const int error = errno;
         ::close(fd);
-        return Reason(error);
+        return Reason(path, error);
     }
     if (auto unfit = Unfit(opened.st_mode)) {
         ::close(fd);
@@ -81,13 +71,20 @@ void AppendFile::close() {
 void AppendFile::abandon() {
     const bool remove = isOpen() && created_ && size_ == 0;
     close();
-    if (remove) ::unlink(QFile::encodeName(path_).constData());
+    if (remove) ::unlink(NativePath(path_).constData());
 }
 
 bool AppendFile::sameFileAs(const AppendFile& other) const {
     struct stat a {
     }, b{};
     return isOpen() && other.isOpen() && ::fstat(fd_, &a) == 0 && ::fstat(other.fd_, &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool AppendFile::stillAt(const QString& path) const {
+    struct stat a {
+    }, b{};
+    return isOpen() && ::fstat(fd_, &a) == 0 && ::stat(NativePath(path).constData(), &b) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 

@@ -9,9 +9,9 @@
 namespace corvane {
 
 // A file that grows by whole records while a station records: the KISS log and the CSV beside
-// it. The path comes from outside, so it is opened only when it names a regular file itself:
-// a symbolic link (also one put in its place while it is opened), a folder, a pipe or a device
-// is refused, and opening never blocks.
+// it. The path comes from outside, so it is opened only when the one check of an output's target
+// (TargetRefusal) lets it: a symbolic link (also one put in its place while it is opened), a
+// folder, a pipe or a device is refused, and opening never blocks.
 class AppendFile {
 public:
     enum Mode {
@@ -23,10 +23,6 @@ public:
     ~AppendFile() { close(); }
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
-
-    // Why path could not be opened as it stands (a link, a folder, a pipe, a device); nothing for
-    // a regular file or none at all.
-    static std::optional<QString> refusal(const QString& path);
 
     // Opens path; the reason when it is refused or cannot be opened.
     std::optional<QString> open(const QString& path, Mode mode);
@@ -41,6 +37,8 @@ public:
     bool created() const { return created_; }
     // True when both are open on the same file, whatever the paths.
     bool sameFileAs(const AppendFile& other) const;
+    // True while path still names the file this one has open: nothing has replaced or removed it.
+    bool stillAt(const QString& path) const;
 
     // Reads up to max bytes from offset: the number read, 0 at the end, -1 on a failure.
     qint64 readAt(qint64 offset, char* buf, qint64 max);

@@ -1,8 +1,11 @@
 #include "csv_writer.h"
 
+#include "file_names.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <future>
 #include <thread>
@@ -12,10 +15,18 @@ namespace corvane {
 
 namespace {
 
+// The lines of a block of frames, and the values beyond a double among them.
+struct Lines {
+    std::string text;
+    NonFiniteValues nonFinite; // numbered from the block's first frame
+    std::size_t frames = 0;
+};
+
 // Blocks of lines formatted ahead on worker threads, handed out in the order they were begun.
 class OrderedBlocks {
 public:
-    OrderedBlocks() : ahead_(std::max(2u, std::thread::hardware_concurrency()) + 1) {}
+    explicit OrderedBlocks(NonFiniteValues* nonFinite)
+        : ahead_(std::max(2u, std::thread::hardware_concurrency()) + 1), nonFinite_(nonFinite) {}
 
     bool full() const { return pending_.size() >= ahead_; }
     bool empty() const { return pending_.empty(); }
@@ -27,14 +38,18 @@ public:
     }
     // The oldest block; waits for it if it is not formatted yet.
     std::string next() {
-        std::string block = pending_.front().get();
+        Lines block = pending_.front().get();
         pending_.pop_front();
-        return block;
+        if (nonFinite_) nonFinite_->merge(block.nonFinite, handedFrames_);
+        handedFrames_ += block.frames;
+        return std::move(block.text);
     }
 
 private:
     const std::size_t ahead_;
-    std::deque<std::future<std::string>> pending_;
+    NonFiniteValues* nonFinite_;
+    std::size_t handedFrames_ = 0;
+    std::deque<std::future<Lines>> pending_;
 };
 
 std::vector<ProtectedFile> Protected(const CsvOptions& options) {
@@ -44,18 +59,63 @@ std::vector<ProtectedFile> Protected(const CsvOptions& options) {
 }
 
 // Lines first to last of frames.
-std::string FormatLines(const FrameTable& frames, std::size_t first, std::size_t last,
-                        const TextForms& shared) {
+Lines FormatLines(const FrameTable& frames, std::size_t first, std::size_t last, const TextForms& shared) {
     // A copy for this thread: its date cache is its own.
     const TextForms forms = shared; // NOLINT(performance-unnecessary-copy-initialization)
-    std::string out;
-    out.reserve((last - first + 1) * 600);
+    Lines lines;
+    lines.frames = last - first + 1;
+    lines.text.reserve(lines.frames * 600);
+    NonFiniteValues own; // numbered as frames numbers them
     for (std::size_t n = first; n <= last; ++n)
-        AppendCsvLine(out, frames, n, forms);
-    return out;
+        AppendCsvLine(lines.text, frames, n, forms, &own);
+    for (std::size_t c = 0; c < own.firstFrame.size(); ++c)
+        if (own.firstFrame[c] != 0)
+            lines.nonFinite.note(int(c), own.firstFrame[c] - (first - 1), own.firstValue[c]);
+    return lines;
+}
+
+QString NonFiniteText(double value) {
+    return std::isnan(value) ? QStringLiteral("nan")
+           : value < 0       ? QStringLiteral("-inf")
+                             : QStringLiteral("inf");
 }
 
 } // namespace
+
+bool NonFiniteValues::any() const {
+    return std::any_of(firstFrame.begin(), firstFrame.end(), [](std::size_t n) { return n != 0; });
+}
+
+void NonFiniteValues::note(int channel, std::size_t frame, double value) {
+    const auto c = std::size_t(channel);
+    if (firstFrame[c] != 0) return;
+    firstFrame[c] = frame;
+    firstValue[c] = value;
+}
+
+void NonFiniteValues::merge(const NonFiniteValues& later, std::size_t offset) {
+    for (int c = 0; c < ShownChannels; ++c)
+        if (later.firstFrame[std::size_t(c)] != 0)
+            note(c, offset + later.firstFrame[std::size_t(c)], later.firstValue[std::size_t(c)]);
+}
+
+QStringList NonFiniteWarnings(const NonFiniteValues& values, const QStringList& names, const QString& log) {
+    QStringList lines;
+    for (int c = 0; c < ShownChannels; ++c) {
+        const std::size_t frame = values.firstFrame[std::size_t(c)];
+        if (frame == 0) continue;
+        const QString name = names.value(c).trimmed();
+        lines << QStringLiteral(
+                     "%1: channel %2%3 is beyond what a number holds from frame %4 on (written as %5): "
+                     "check its coefficients in the calibration file")
+                     .arg(ShownPath(log))
+                     .arg(c)
+                     .arg(name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name))
+                     .arg(frame)
+                     .arg(NonFiniteText(values.firstValue[std::size_t(c)]));
+    }
+    return lines;
+}
 
 QString CsvPathFor(const QString& logPath) {
     return ReportPathFor(logPath, QStringLiteral(".csv"));
@@ -71,11 +131,23 @@ std::string CsvHeader(const QStringList& names) {
     return header;
 }
 
-void AppendCsvLine(std::string& out, const FrameTable& frames, std::size_t n, const TextForms& forms) {
+void AppendCsvLine(std::string& out, const FrameTable& frames, std::size_t n, const TextForms& forms,
+                   NonFiniteValues* nonFinite) {
     forms.appendGeneralDateTime(out, frames.time(n));
     out += ';';
     double values[ShownChannels];
     frames.values(n, values);
+    if (nonFinite)
+        for (int c = 0; c < ShownChannels; ++c)
+            if (!std::isfinite(values[c])) nonFinite->note(c, n, values[c]);
+    if (!forms.digits().ascii()) { // each value's digits are the locale's
+        for (double value : values) {
+            forms.appendTwoDecimals(out, value);
+            out += ';';
+        }
+        out += "\r\n";
+        return;
+    }
     // The values go through a local buffer: one append a line instead of two a value.
     char line[4096];
     char* p = line;
@@ -97,7 +169,7 @@ WriteResult WriteCsv(const QString& path, const FrameTable& frames, const QStrin
     const auto goOn = [&](std::size_t done) {
         return !options.progress || options.progress(qint64(done), qint64(count));
     };
-    OrderedBlocks lines;
+    OrderedBlocks lines(options.nonFinite);
     std::size_t begun = 0, handed = 0;
     bool headed = false;
     QElapsedTimer sinceReport;
@@ -128,7 +200,7 @@ WriteResult WriteCsv(const QString& path, const FrameTable& frames, const QStrin
 
 WriteResult WriteCsvStream(const QString& path, const FrameBlocks& nextBlock, const QStringList& names,
                            const TextForms& forms, const CsvOptions& options) {
-    OrderedBlocks lines;
+    OrderedBlocks lines(options.nonFinite);
     bool headed = false, lastBlock = false;
     return WriteFileSafely(
         path, Protected(options),

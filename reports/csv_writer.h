@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,10 +18,29 @@ namespace corvane {
 // The CSV beside the log: logs/pass.kss gives logs/pass.csv.
 QString CsvPathFor(const QString& logPath);
 
+// The channels whose values came out beyond what a double holds (coefficients that overflow):
+// the CSV has "inf", "-inf" or "nan" there, as it always wrote them. Each is kept with the first
+// frame and value, so that it is reported once.
+struct NonFiniteValues {
+    std::array<std::size_t, ShownChannels> firstFrame{}; // 0: none
+    std::array<double, ShownChannels> firstValue{};
+
+    bool any() const;
+    void note(int channel, std::size_t frame, double value);
+    // Those of frames that followed offset frames, numbered in their own block.
+    void merge(const NonFiniteValues& later, std::size_t offset);
+};
+
+// One line for each channel of values: "pass.kss: channel 5 (Battery) is beyond what a number
+// holds from frame 3 on (written as inf): check its coefficients in the calibration file".
+QStringList NonFiniteWarnings(const NonFiniteValues& values, const QStringList& names, const QString& log);
+
 // "Time;" and the 78 channel names, each followed by ";", and CR LF.
 std::string CsvHeader(const QStringList& names);
 // Frame n's general date-time text and its 78 values in two-decimal form, each followed by ";".
-void AppendCsvLine(std::string& out, const FrameTable& frames, std::size_t n, const TextForms& forms);
+// Values beyond a double are noted in nonFinite when given.
+void AppendCsvLine(std::string& out, const FrameTable& frames, std::size_t n, const TextForms& forms,
+                   NonFiniteValues* nonFinite = nullptr);
 
 // Reports how many of all frames are written; returns false when the write should stop.
 using WriteProgress = std::function<bool(qint64 done, qint64 total)>;
@@ -30,6 +50,7 @@ struct CsvOptions {
     std::vector<ProtectedFile> alsoProtected; // other files the CSV must never replace
     WriteProgress progress; // called about every progressIntervalMs, and while the file is committed
     int progressIntervalMs = DefaultProgressIntervalMs;
+    NonFiniteValues* nonFinite = nullptr; // told of values beyond a double, when given
 };
 
 // Frames a CSV is formatted in at a time: about 1 MB of lines.

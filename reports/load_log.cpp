@@ -1,6 +1,7 @@
 #include "load_log.h"
 
-#include "csv_writer.h"
+#include "csv_lock.h"
+#include "file_names.h"
 #include "memory_budget.h"
 
 #include <QElapsedTimer>
@@ -23,7 +24,7 @@ LoadResult Failure(LoadResult::Status status, const QString& error) {
 }
 
 LoadResult CannotRead(const QString& path, const QString& reason) {
-    return Failure(LoadResult::CannotRead, QStringLiteral("Cannot read %1: %2").arg(path, reason));
+    return Failure(LoadResult::CannotRead, QStringLiteral("Cannot read %1: %2").arg(ShownPath(path), reason));
 }
 
 qint64 Megabytes(qint64 bytes) {
@@ -46,11 +47,13 @@ public:
     Step step() {
         const qint64 n = source_.read(block_.data(), ReadSize);
         if (n < 0) {
-            failure_ = {LoadResult::CannotRead,
-                        QStringLiteral("Cannot read %1: %2").arg(request_.log, source_.errorString())};
+            failure_ = {
+                LoadResult::CannotRead,
+                QStringLiteral("Cannot read %1: %2").arg(ShownPath(request_.log), source_.errorString())};
             return Failed;
         }
         if (n == 0) {
+            endsInsideFrame_ = road_.midFrame();
             road_.finish();
             return End;
         }
@@ -67,6 +70,7 @@ public:
     }
 
     LoadResult failure() const { return Failure(failure_.first, failure_.second); }
+    bool endsInsideFrame() const { return endsInsideFrame_; }
 
 private:
     ByteSource& source_;
@@ -76,13 +80,15 @@ private:
     LoadProgress progress_;
     QElapsedTimer sinceReport_;
     std::pair<LoadResult::Status, QString> failure_;
+    bool endsInsideFrame_ = false;
 };
 
-CsvOptions CsvOptionsFor(const LoadRequest& request, const QString& csvPath) {
+CsvOptions CsvOptionsFor(const LoadRequest& request, const QString& csvPath, NonFiniteValues* nonFinite) {
     CsvOptions options;
     options.logPath = request.log;
     options.alsoProtected = request.protectedFiles;
     options.progressIntervalMs = request.progressIntervalMs;
+    options.nonFinite = nonFinite;
     if (request.progress)
         options.progress = [&request, csvPath](qint64 done, qint64 total) {
             return request.progress({LoadProgress::Writing, csvPath, done, total});
@@ -90,15 +96,22 @@ CsvOptions CsvOptionsFor(const LoadRequest& request, const QString& csvPath) {
     return options;
 }
 
-// A write that runs out of memory fails like any other write: the temporary file goes, and the
-// target is as it was.
-template <class Write> WriteResult WriteWithin(const QString& path, Write write) {
+// Writes the CSV under its lock (unless the caller holds it). A CSV whose lock another holds is
+// refused, and a write that runs out of memory fails like any other write: the temporary file
+// goes, and the target is as it was.
+template <class Write> WriteResult WriteWithin(const LoadRequest& request, const QString& path, Write write) {
+    WriteResult result;
+    result.path = path;
+    CsvLock lock(path);
+    if (request.lockCsv)
+        if (const auto holder = lock.acquire()) {
+            result.error = QStringLiteral("Cannot write %1: %2").arg(ShownPath(path), CsvInUse(*holder));
+            return result;
+        }
     try {
         return write();
     } catch (const std::bad_alloc&) {
-        WriteResult result;
-        result.path = path;
-        result.error = QStringLiteral("Cannot write %1: not enough memory").arg(path);
+        result.error = QStringLiteral("Cannot write %1: not enough memory").arg(ShownPath(path));
         return result;
     }
 }
@@ -133,10 +146,11 @@ LoadResult ReadThenWrite(ByteSource& source, const TextForms& forms, const LoadR
     if (request.refuseWithoutKissFrames && result.stats.ax25 == 0 && result.stats.timestamps == 0)
         return CannotRead(request.log,
                           QStringLiteral("it holds no KISS frame: it is not a log of received packets"));
+    result.endsInsideFrame = reader.endsInsideFrame();
     result.csvPath = CsvPathFor(request.log);
-    const WriteResult written = WriteWithin(result.csvPath, [&] {
+    const WriteResult written = WriteWithin(request, result.csvPath, [&] {
         return WriteCsv(result.csvPath, result.frames, request.channelNames, forms,
-                        CsvOptionsFor(request, result.csvPath));
+                        CsvOptionsFor(request, result.csvPath, &result.nonFinite));
     });
     if (written.stopped) return Failure(LoadResult::Stopped, QString());
     if (!written.ok) {
@@ -163,14 +177,18 @@ LoadResult Stream(ByteSource& source, const TextForms& forms, const LoadRequest&
     };
     LoadResult result;
     result.csvPath = CsvPathFor(request.log);
-    const WriteResult written = WriteWithin(result.csvPath, [&] {
+    const WriteResult written = WriteWithin(request, result.csvPath, [&] {
         return WriteCsvStream(result.csvPath, nextBlock, request.channelNames, forms,
-                              CsvOptionsFor(request, result.csvPath));
+                              CsvOptionsFor(request, result.csvPath, &result.nonFinite));
     });
     if (failed) return reader.failure();
     if (written.stopped) return Failure(LoadResult::Stopped, QString());
     result.stats = road.stats();
-    if (!written.ok) return Failure(LoadResult::CannotWrite, written.error);
+    result.endsInsideFrame = reader.endsInsideFrame();
+    if (!written.ok) {
+        result.status = LoadResult::CannotWrite;
+        result.error = written.error;
+    }
     return result;
 }
 

@@ -1,16 +1,21 @@
 #include "report_file.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
+#include "file_names.h"
+#include "input_file.h"
+#include "temp_file.h"
 
-#include <cerrno>
-#include <chrono>
-#include <future>
+#include <QDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Why not QSaveFile (Qt 6.4): it resolves a symbolic link at the target when it opens and renames
+// its new file over the file the link points to, so a link planted between the checks and the
+// open is followed; its temporary name is the whole target name and ".XXXXXX", which no longer
+// fits a file name when the target's name has 249 bytes or more (it then cannot replace an
+// existing file of that name); and that name is its own, so it cannot be removed when the
+// program is ended by a signal. TempFile does each the other way.
 
 namespace corvane {
 
@@ -21,10 +26,17 @@ QString ReportPathFor(const QString& logPath, const QString& extension) {
     return logPath.left(dot) + extension;
 }
 
+std::optional<FileId> IdOf(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(NativePath(path).constData(), &st) != 0) return std::nullopt;
+    return FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+}
+
 bool SameFile(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
+    const auto ia = IdOf(a), ib = IdOf(b);
+    if (ia && ib) return *ia == *ib;
+    const QDir here = QDir::current();
+    return QDir::cleanPath(here.absoluteFilePath(a)) == QDir::cleanPath(here.absoluteFilePath(b));
 }
 
 ProtectedFile LogBeingRead(const QString& logPath) {
@@ -32,110 +44,38 @@ ProtectedFile LogBeingRead(const QString& logPath) {
 }
 
 ProtectedFile CalibrationInUse(const QString& calibrationPath) {
-    return {calibrationPath, QStringLiteral("it is the calibration file in use (%1)").arg(calibrationPath)};
+    return {calibrationPath,
+            QStringLiteral("it is the calibration file in use (%1)").arg(ShownPath(calibrationPath))};
 }
 
 ProtectedFile WrittenEarlierInThisRun(const QString& outputPath, const QString& earlierLog,
                                       const QString& log) {
-    return {
-        outputPath,
-        QStringLiteral("%1 wrote it earlier in this run, and %2 maps to the same file").arg(earlierLog, log)};
+    return {outputPath, QStringLiteral("%1 wrote it earlier in this run, and %2 maps to the same file")
+                            .arg(ShownPath(earlierLog), ShownPath(log))};
+}
+
+QString LinkRefusal(const QString& path) {
+    const auto target = LinkTarget(path);
+    return QStringLiteral("it is a symbolic link (to %1); an output is never written through a link")
+        .arg(target ? ShownPath(*target) : QStringLiteral("nothing"));
+}
+
+std::optional<QString> TargetRefusal(const QString& path, const std::vector<ProtectedFile>& protectedFiles) {
+    for (const ProtectedFile& p : protectedFiles)
+        if (!p.path.isEmpty() && SameFile(path, p.path)) return p.reason;
+    const QByteArray native = NativePath(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) return std::nullopt; // a new file
+    if (S_ISLNK(st.st_mode)) return LinkRefusal(path);
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("a folder of that name is in the way");
+    // Renaming over a device or a pipe would replace it.
+    if (!S_ISREG(st.st_mode)) return QStringLiteral("it is not a regular file");
+    if (::access(native.constData(), W_OK) != 0)
+        return QStringLiteral("Existing file %1 is not writable").arg(ShownPath(path));
+    return std::nullopt;
 }
 
 namespace {
-
-// The new file in the making: created beside the target under a name of its own that no
-// link can stand in for, and renamed over the target only when complete. Without a commit
-// it is removed.
-class TempFile {
-public:
-    TempFile() = default;
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() { discard(); }
-
-    // Creates TARGET.XXXXXX; an existing target's permissions carry over to the new file.
-    bool create(const QString& target, QString* reason) {
-        const QByteArray base = QFile::encodeName(target) + '.';
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            name_ = base + RandomSuffix();
-            fd_ = ::open(name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST) break;
-        }
-        if (fd_ < 0) {
-            const int error = errno;
-            name_.clear(); // not ours to remove
-            return fail(CreateReason(target, error), reason);
-        }
-        struct stat old {};
-        if (::stat(QFile::encodeName(target).constData(), &old) == 0) ::fchmod(fd_, old.st_mode & 07777);
-        return true;
-    }
-
-    // Writes all of data; a short write is retried, so a full disk ends in an error with its reason.
-    bool write(const std::string& data, QString* reason) {
-        const char* p = data.data();
-        std::size_t left = data.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd_, p, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return fail(qt_error_string(n < 0 ? errno : ENOSPC), reason);
-            p += n;
-            left -= std::size_t(n);
-        }
-        return true;
-    }
-
-    qint64 size() const {
-        struct stat st {};
-        return ::fstat(fd_, &st) == 0 ? qint64(st.st_size) : -1;
-    }
-    int handle() const { return fd_; }
-
-    // Flushes the file to the disk and renames it over the target. A link that has appeared at
-    // the target since the checks is replaced, never followed.
-    bool commit(const QString& target, QString* reason) {
-        if (::fsync(fd_) != 0) return fail(qt_error_string(errno), reason);
-        const int closed = ::close(fd_);
-        fd_ = -1;
-        if (closed != 0) return fail(qt_error_string(errno), reason);
-        if (::rename(name_.constData(), QFile::encodeName(target).constData()) != 0)
-            return fail(qt_error_string(errno), reason);
-        name_.clear();
-        return true;
-    }
-
-    void discard() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        if (!name_.isEmpty()) ::unlink(name_.constData());
-        name_.clear();
-    }
-
-private:
-    static QByteArray RandomSuffix() {
-        static constexpr char Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        QByteArray s(6, 'X');
-        for (char& c : s)
-            c = Chars[QRandomGenerator::global()->bounded(int(sizeof Chars - 1))];
-        return s;
-    }
-    // A folder that takes no new file is named: the file itself is not what is wrong.
-    static QString CreateReason(const QString& target, int error) {
-        if (error == EACCES || error == EPERM || error == EROFS)
-            return QStringLiteral("the folder %1 is not writable (%2)")
-                .arg(QFileInfo(target).absolutePath(), qt_error_string(error));
-        return qt_error_string(error);
-    }
-    bool fail(const QString& why, QString* reason) {
-        *reason = why;
-        discard();
-        return false;
-    }
-
-    int fd_ = -1;
-    QByteArray name_;
-};
 
 // The rename at the end first flushes the whole file to the disk. Starting the write-out as
 // the file grows (without waiting for it) leaves little for that flush, so no single step keeps
@@ -153,34 +93,6 @@ void SyncAlong(int fd, qint64 written, qint64* synced) {
 #endif
 }
 
-// Commits the file on another thread and calls wait about every 20 ms meanwhile: flushing a
-// large file to the disk and renaming it over a large old one can take a while. Once begun,
-// the commit runs to its end, so the target is always the old file or the complete new one.
-bool CommitWhile(TempFile& file, const QString& target, QString* reason, const std::function<bool()>& wait) {
-    // Without a thread to spare (the system is short of memory) it commits here, in get().
-    auto committed =
-        std::async(std::launch::async | std::launch::deferred, [&] { return file.commit(target, reason); });
-    while (committed.wait_for(std::chrono::milliseconds(20)) == std::future_status::timeout)
-        wait();
-    return committed.get();
-}
-
-// Why the target must not be written, or an empty text when it may.
-QString Refusal(const QString& path, const std::vector<ProtectedFile>& protectedFiles) {
-    for (const ProtectedFile& p : protectedFiles)
-        if (!p.path.isEmpty() && SameFile(path, p.path)) return p.reason;
-    const QFileInfo target(path);
-    if (target.isSymLink())
-        return QStringLiteral("it is a symbolic link (to %1); an output is never written through a link")
-            .arg(target.symLinkTarget().isEmpty() ? QStringLiteral("nothing") : target.symLinkTarget());
-    if (target.isDir()) return QStringLiteral("a folder of that name is in the way");
-    // Renaming over a device or a pipe would replace it.
-    if (target.exists() && !target.isFile()) return QStringLiteral("it is not a regular file");
-    if (target.exists() && !target.isWritable())
-        return QStringLiteral("Existing file %1 is not writable").arg(path);
-    return {};
-}
-
 } // namespace
 
 WriteResult WriteFileSafely(const QString& path, const std::vector<ProtectedFile>& protectedFiles,
@@ -189,10 +101,10 @@ WriteResult WriteFileSafely(const QString& path, const std::vector<ProtectedFile
     WriteResult result;
     result.path = path;
     auto fail = [&](const QString& reason) {
-        result.error = QStringLiteral("Cannot write %1: %2").arg(path, reason);
+        result.error = QStringLiteral("Cannot write %1: %2").arg(ShownPath(path), reason);
         return result;
     };
-    if (const QString refusal = Refusal(path, protectedFiles); !refusal.isEmpty()) return fail(refusal);
+    if (const auto refusal = TargetRefusal(path, protectedFiles)) return fail(*refusal);
 
     TempFile file;
     QString reason;

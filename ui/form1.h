@@ -117,6 +117,7 @@ private:
     void DecodeLog(const QString& path);
     void showLoadResult(const QString& path, LoadResult& result);
     void recordingOpened(const ListenChoice& choice, LoadResult& result);
+    void showLoaded(const QString& path, const LoadResult& result);
     void showNewLog(bool atLastFrame, bool byTime = false);
     void showFrame(int frame);
     void framesArrived();

@@ -3,6 +3,7 @@
 #include "form1.h"
 
 #include "chart_frame.h"
+#include "csv_writer.h"
 #include "file_dialog.h"
 #include "form1_texts.h"
 #include "frame_view.h"
@@ -95,7 +96,7 @@ void Form1::showLoadResult(const QString& path, LoadResult& result) {
         module_.FramesLog = path;
         settings_->setLastLog(path);
         showNewLog(false);
-        setStatus(path, texts::LoadSummary(path, result)); // the log alone; what it held, in the tooltip
+        showLoaded(path, result); // the log alone; what it held, in the tooltip
         if (result.status == LoadResult::CannotWrite)
             critical(QLatin1String(texts::WriteErrorTitle), result.error);
         if (result.stats.stored == 0)
@@ -126,7 +127,10 @@ void Form1::listenTo(const ListenChoice& choice) {
     live_->stop();
     setStatus(choice.log);
     RecordingRequest request{choice.log, channelNames(), Calibrator(module_.Calib)};
+    request.protectedFiles = {CalibrationInUse(calibrationPath())};
     request.progressIntervalMs = progressIntervalMs_;
+    // Said as frames arrive, on this thread.
+    request.warn = [this](const QString& warning) { setStatus(warning, warning); };
     runner_->start<LoadResult>(live_->opening(request), [this, choice](LoadResult& result) {
         recordingOpened(choice, result);
         emit loadFinished();
@@ -151,7 +155,18 @@ void Form1::recordingOpened(const ListenChoice& choice, LoadResult& result) {
     }
     live_->begin(choice.tnc);
     showNewLog(true);
-    setStatus(choice.log, texts::LoadSummary(choice.log, result));
+    showLoaded(choice.log, result);
+}
+
+// The log in the status line, what it held in its tooltip; a channel whose values are beyond a
+// number (its coefficients are wrong) is said there instead of the log's name.
+void Form1::showLoaded(const QString& path, const LoadResult& result) {
+    const QString summary = texts::LoadSummary(path, result);
+    const QStringList warnings = NonFiniteWarnings(result.nonFinite, channelNames(), path);
+    if (warnings.isEmpty())
+        setStatus(path, summary);
+    else
+        setStatus(warnings.first(), summary + u'\n' + warnings.join(u'\n'));
 }
 
 void Form1::stopListening() {

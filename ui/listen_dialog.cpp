@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 
 namespace corvane {
 
@@ -31,13 +30,9 @@ QString TypedHost(const QString& text) {
     return host;
 }
 
-// A port in plain digits from 1 to 65535; nothing otherwise.
+// A port as typed: blanks around it do not count.
 std::optional<quint16> TypedPort(const QString& text) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-    if (!digits.match(text.trimmed()).hasMatch()) return std::nullopt;
-    const uint port = text.trimmed().toUInt();
-    if (port < 1 || port > 65535) return std::nullopt;
-    return quint16(port);
+    return ParseTncPort(QStringView(text).trimmed());
 }
 
 } // namespace

@@ -27,6 +27,7 @@ const QByteArray F1 = FullAt(Sep28, 1);
 const QByteArray S2 = ShortAt(Sep28 + 30, 2);
 const QByteArray F3 = FullAt(Sep28 + 60, 3);
 constexpr qint64 Stamped = Sep28Ms + 30500;
+constexpr qint64 Arrived = Sep28Ms + 1000;
 const QString Tnc = QStringLiteral("tnc:127.0.0.1:8001");
 
 class LiveArchiveTest : public ::testing::Test {
@@ -174,6 +175,7 @@ protected:
         ListenSetup setup{*address, path("pass.kss"), NumberedChannelNames(), Calibrator(calib),
                           LinkTiming{20, 80, 5000, 64 * 1024}};
         setup.archive = archive;
+        setup.clock = [] { return Arrived; }; // the recording dates what it receives
         return std::make_unique<ListenSession>(forms, setup, out, err);
     }
     CalibTable calib;
@@ -189,7 +191,7 @@ TEST_F(ListenArchiveTest, TheSessionFeedsTheArchive) {
     LiveArchive live(archive, server.hostPort(), options());
     ASSERT_EQ(live.start(), std::nullopt);
     auto listening = session(server, &live);
-    ASSERT_TRUE(listening->start()) << errText.toStdString();
+    ASSERT_EQ(listening->start(), ListenSession::Started) << errText.toStdString();
     const QByteArray stream = Kiss(F1) + Kiss(OtherFrame()) + Stamp(Stamped) + Kiss(S2);
     using namespace script;
     ASSERT_TRUE(server.run({AwaitClient(), SendPieces(SplitAt(stream, {100, 300, 301}))}));
@@ -198,8 +200,7 @@ TEST_F(ListenArchiveTest, TheSessionFeedsTheArchive) {
     EXPECT_EQ(listening->stop(), 0);
     live.stop();
     const QString source = QStringLiteral("tnc:") + server.hostPort();
-    EXPECT_EQ(Rows(archive),
-              (std::vector<Row>{RowOf(F1, Sep28Ms + 1000, source), RowOf(S2, Stamped, source)}));
+    EXPECT_EQ(Rows(archive), (std::vector<Row>{RowOf(F1, Arrived, source), RowOf(S2, Stamped, source)}));
     EXPECT_TRUE(SameLines(BatchCsv(calib, forms, path("pass.kss")), ReadFile(path("pass.csv"))));
 }
 
@@ -212,7 +213,7 @@ TEST_F(ListenArchiveTest, ARecordingGoesOnWhenTheArchiveFails) {
     LiveArchive live(archive, server.hostPort(), o);
     ASSERT_EQ(live.start(), std::nullopt);
     auto listening = session(server, &live);
-    ASSERT_TRUE(listening->start()) << errText.toStdString();
+    ASSERT_EQ(listening->start(), ListenSession::Started) << errText.toStdString();
     using namespace script;
     ASSERT_TRUE(server.run({AwaitClient()}));
     {
@@ -221,8 +222,9 @@ TEST_F(ListenArchiveTest, ARecordingGoesOnWhenTheArchiveFails) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !live.error().isEmpty(); }, WaitMs));
     }
     ASSERT_TRUE(server.run({Send(Kiss(S2) + Kiss(F3))}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadFile(path("pass.kss")) == Kiss(F1) + Kiss(S2) + Kiss(F3); },
-                                WaitMs));
+    const QByteArray logged =
+        Stamp(Arrived) + Kiss(F1) + Stamp(Arrived) + Kiss(S2) + Stamp(Arrived) + Kiss(F3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadFile(path("pass.kss")) == logged; }, WaitMs));
     EXPECT_EQ(listening->stop(), 0);
     EXPECT_TRUE(outText.startsWith(path("pass.kss") + ": 3 telemetry frames stored"))
         << outText.toStdString();

@@ -1,5 +1,6 @@
 #include "batch_decoder.h"
 #include "csv_writer.h"
+#include "file_names.h"
 #include "files.h"
 #include "frame_builder.h"
 
@@ -10,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace corvane {
 namespace {
 
@@ -17,6 +23,7 @@ using namespace corvane::testing;
 
 class BatchDecoderTest : public ::testing::Test {
 protected:
+    void TearDown() override { RemoveContents(dir.path()); } // names that are not UTF-8
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         QByteArray calibration;
@@ -168,6 +175,122 @@ TEST_F(BatchDecoderTest, UsageErrorsAndHelp) {
     EXPECT_TRUE(out.contains("--locale <NAME>"));
     EXPECT_TRUE(out.contains("--version"));
 }
+
+struct NameCase {
+    const char* name;
+    QByteArray folder; // in the test folder; empty: the test folder itself
+    QByteArray log;
+    QByteArray csv;
+};
+
+class BatchNames : public BatchDecoderTest, public ::testing::WithParamInterface<NameCase> {};
+
+// File names are bytes: a log whose name (or folder) is not UTF-8, or is as long as a name can be,
+// is read under that very name and its CSV written beside it; messages show replacement
+// characters.
+TEST_P(BatchNames, AreReadAndWrittenAsGiven) {
+    const NameCase& c = GetParam();
+    QByteArray folder = NativePath(dir.path());
+    if (!c.folder.isEmpty()) {
+        folder += '/' + c.folder;
+        ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    }
+    const QByteArray log = folder + '/' + c.log, csv = folder + '/' + c.csv;
+    const int fd = ::open(log.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    const QByteArray bytes = pass();
+    ASSERT_EQ(::write(fd, bytes.constData(), std::size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+    EXPECT_EQ(run({PathFromNative(log)}), 0) << err.toStdString();
+    EXPECT_EQ(out,
+              QStringLiteral("%1: 2 telemetry frames stored, 1 other frames ignored, 1 dropped as malformed; "
+                             "CSV %2\n")
+                  .arg(ShownPath(PathFromNative(log)), ShownPath(PathFromNative(csv))));
+    struct stat st {};
+    ASSERT_EQ(::stat(csv.constData(), &st), 0) << "the CSV beside the log, under the log's own name";
+    EXPECT_GT(st.st_size, 0);
+    EXPECT_EQ(::access((csv + ".lock").constData(), F_OK), -1) << "no lock left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, BatchNames,
+                         ::testing::Values(NameCase{"NotUtf8", "", "bad\xff.kss", "bad\xff.csv"},
+                                           NameCase{"FolderNotUtf8", "st\xe4tion", "pass.kss", "pass.csv"},
+                                           NameCase{"Longest", "", QByteArray(251, 'l') + ".kss",
+                                                    QByteArray(251, 'l') + ".csv"},
+                                           NameCase{"LongestNotUtf8", "", QByteArray(250, 'l') + "\xff.kss",
+                                                    QByteArray(250, 'l') + "\xff.csv"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A name that is not UTF-8 and names no file: the message names it, with a replacement character.
+TEST_F(BatchDecoderTest, MissingLogWithAByteNameIsShownWithAReplacementCharacter) {
+    EXPECT_EQ(run({PathFromNative(NativePath(dir.path()) + "/gone\xff.kss")}), 1);
+    EXPECT_EQ(err,
+              QStringLiteral("Cannot read %1/gone\uFFFD.kss: No such file or directory\n").arg(dir.path()));
+}
+
+struct BeyondCase {
+    const char* name;
+    std::map<int, std::pair<const char*, const char*>> huge; // channel: its A4 and A5
+    const char* err;                                         // "@" for the log
+    const char* inCsv;
+};
+
+class ValuesBeyondANumber : public BatchDecoderTest, public ::testing::WithParamInterface<BeyondCase> {};
+
+// Coefficients that take a channel beyond what a number holds (raw readings of 100 and more to the
+// fourth and fifth power): the CSV is written as it always was, and each such channel is said once
+// on standard error, with the first frame and the value written.
+TEST_P(ValuesBeyondANumber, AreSaidOnceAChannel) {
+    const BeyondCase& c = GetParam();
+    QByteArray calibration;
+    for (int ch = 0; ch < ShownChannels; ++ch) {
+        const auto huge = c.huge.find(ch);
+        const bool isHuge = huge != c.huge.end();
+        calibration += QStringLiteral("C;%1;Ch%1;0.5;0.01;0;0;%2;%3;V;0;10;Channel %1\r\n")
+                           .arg(ch)
+                           .arg(QLatin1String(isHuge ? huge->second.first : "0"))
+                           .arg(QLatin1String(isHuge ? huge->second.second : "0"))
+                           .toLatin1();
+    }
+    write("huge.csv", calibration);
+    const QString log = write("a.kss", pass());
+    EXPECT_EQ(run({"--calibration", dir.filePath("huge.csv"), log}), 0);
+    EXPECT_EQ(err.toStdString(), QString::fromLatin1(c.err).replace('@', log).toStdString());
+    EXPECT_TRUE(read(dir.filePath("a.csv")).contains(c.inCsv)) << "written as the CSV always wrote it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Coefficients, ValuesBeyondANumber,
+    ::testing::Values(
+        BeyondCase{"Overflow",
+                   {{7, {"0", "1e300"}}},
+                   "@: channel 7 (Ch7) is beyond what a number holds from frame 1 on (written as inf): "
+                   "check its coefficients in the calibration file\n",
+                   ";1.56;inf;1.58;"},
+        BeyondCase{"NegativeOverflow",
+                   {{7, {"0", "-1e300"}}},
+                   "@: channel 7 (Ch7) is beyond what a number holds from frame 1 on (written as -inf): "
+                   "check its coefficients in the calibration file\n",
+                   ";1.56;-inf;1.58;"},
+        BeyondCase{"InfinitiesThatCancel",
+                   {{7, {"1e305", "-1e300"}}},
+                   "@: channel 7 (Ch7) is beyond what a number holds from frame 1 on (written as nan): "
+                   "check its coefficients in the calibration file\n",
+                   ";1.56;nan;1.58;"},
+        BeyondCase{"TwoChannels",
+                   {{3, {"0", "1e300"}}, {60, {"0", "1e300"}}},
+                   "@: channel 3 (Ch3) is beyond what a number holds from frame 1 on (written as inf): "
+                   "check its coefficients in the calibration file\n@: channel 60 (Ch60) is beyond "
+                   "what a number holds from frame 1 on (written as inf): check its coefficients in "
+                   "the calibration file\n",
+                   ";1.52;inf;1.54;"},
+        // Only the full frame carries channel 60: the short one (frame 2) does not.
+        BeyondCase{"OnlyInTheFullFrame",
+                   {{60, {"0", "1e300"}}},
+                   "@: channel 60 (Ch60) is beyond what a number holds from frame 1 on (written as inf): "
+                   "check its coefficients in the calibration file\n",
+                   ";2.09;inf;2.11;"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The program sets its version (from the build's one version) before it runs the command.
 TEST_F(BatchDecoderTest, VersionIsTheApplicationVersion) {

@@ -1,13 +1,15 @@
 // corvane-decode --listen with a real software TNC: direwolf decodes the audio of telemetry frames
 // of both lengths and of other stations' packets, all with FEND and FESC bytes in their data, and
-// serves them over KISS TCP. The log must hold exactly what was sent, the CSV exactly the
-// telemetry.
+// serves them over KISS TCP. The log must hold exactly what was sent, each frame after a timestamp
+// frame of its arrival, the CSV exactly the telemetry.
 
 #include "afsk_modulator.h"
 #include "air_traffic.h"
 #include "files.h"
 #include "software_tnc.h"
+#include "timestamps.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,20 +52,28 @@ TEST(ListenToSoftwareTnc, RecordsExactlyWhatWasSentAndTheTelemetryInTheCsv) {
     ASSERT_TRUE(tnc.start()) << tnc.error().toStdString();
 
     QProcess decode;
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
     decode.start(QStringLiteral(CORVANE_DECODE), {"--calibration", calibration, "--locale", "C", "--listen",
                                                   QStringLiteral("127.0.0.1:%1").arg(tnc.kissPort()), log});
     ASSERT_TRUE(tnc.waitForClients(1)) << tnc.error().toStdString();
     const std::vector<QByteArray> frames = MixedTraffic();
     tnc.play(radiotools::AfskAudio(frames));
     const QByteArray sent = KissStream(frames);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadFile(log) == sent; }, FramesTimeoutMs))
-        << ReadFile(log).size() << " of " << sent.size() << " bytes recorded; direwolf:\n"
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return SplitTimestamps(ReadFile(log)).frames == sent; }, FramesTimeoutMs))
+        << SplitTimestamps(ReadFile(log)).frames.size() << " of " << sent.size()
+        << " bytes recorded; direwolf:\n"
         << tnc.output().toStdString();
 
     ASSERT_EQ(::kill(pid_t(decode.processId()), SIGTERM), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return decode.state() == QProcess::NotRunning; }, FramesTimeoutMs));
     EXPECT_EQ(decode.exitCode(), 0) << decode.readAllStandardError().toStdString();
-    EXPECT_EQ(ReadFile(log), sent);
+    const Unstamped logged = SplitTimestamps(ReadFile(log));
+    EXPECT_EQ(logged.frames, sent);
+    EXPECT_TRUE(logged.everyFrameStamped);
+    EXPECT_EQ(logged.times.size(), frames.size());
+    for (const qint64 ms : logged.times)
+        EXPECT_TRUE(ms >= started && ms <= QDateTime::currentMSecsSinceEpoch()) << ms;
     QByteArray header = "Time;";
     for (int c = 0; c < 78; ++c)
         header += "Ch" + QByteArray::number(c) + ';';

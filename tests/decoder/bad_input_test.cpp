@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -62,12 +63,26 @@ QString Resolve(const char* path, const QTemporaryDir& dir) {
 
 class BadLogPath : public BadInput, public ::testing::WithParamInterface<PathCase> {};
 
-TEST_P(BadLogPath, ClearMessageAndThePreviousFramesStay) {
+// Inputs that are not regular files, also behind links (each named as the user can act on it:
+// the link's target), in the test folder.
+void MakeBadInputs(const QTemporaryDir& dir) {
     mkfifo(qPrintable(dir.filePath("pipe")), 0600);
+    QFile::link(dir.filePath("pipe"), dir.filePath("pipe-link"));
+    QFile::link("/dev/zero", dir.filePath("device-link"));
+    QFile::link(dir.filePath("gone"), dir.filePath("dangling-link"));
+    // The installed layout under a prefix, with the calibration table removed from etc/.
+    QFile::link("etc/corvane-telemetry/CorvaneCoef.csv", dir.filePath("CorvaneCoef.csv"));
+}
+
+TEST_P(BadLogPath, ClearMessageAndThePreviousFramesStay) {
+    MakeBadInputs(dir);
     const QString path = Resolve(GetParam().path, dir);
+    QElapsedTimer clock;
+    clock.start();
     const LoadResult r = load(path);
+    EXPECT_LT(clock.elapsed(), 5000) << "opening never blocks";
     EXPECT_EQ(r.status, LoadResult::CannotRead);
-    EXPECT_EQ(r.error, QStringLiteral("Cannot read %1: ").arg(path) + QLatin1String(GetParam().reason));
+    EXPECT_EQ(r.error, QStringLiteral("Cannot read %1: ").arg(path) + Resolve(GetParam().reason, dir));
     ASSERT_EQ(m.FrameCount(), 1u);
     EXPECT_EQ(m.Frames.time(1), 42u);
 }
@@ -78,30 +93,45 @@ INSTANTIATE_TEST_SUITE_P(Paths, BadLogPath,
                                            PathCase{"Folder", "@", "it is a folder"},
                                            PathCase{"Pipe", "@/pipe", "it is not a regular file"},
                                            PathCase{"Device", "/dev/zero", "it is not a regular file"},
-                                           PathCase{"ReadFails", "/proc/self/mem", "Input/output error"}),
+                                           PathCase{"ReadFails", "/proc/self/mem", "Input/output error"},
+                                           PathCase{"LinkToAPipe", "@/pipe-link",
+                                                    "it is a link to @/pipe: it is not a regular file"},
+                                           PathCase{"LinkToACharacterDevice", "@/device-link",
+                                                    "it is a link to /dev/zero: it is not a regular file"},
+                                           PathCase{"DanglingLink", "@/dangling-link",
+                                                    "it is a link to @/gone: No such file or directory"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class BadCalibrationPath : public BadInput, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(BadCalibrationPath, OpenErrorAndTheRowsStay) {
-    mkfifo(qPrintable(dir.filePath("pipe")), 0600);
+    MakeBadInputs(dir);
     m.Calib[3].Name = "Kept";
     EXPECT_FALSE(LoadCalibration(m, ops, Resolve(GetParam().path, dir)));
     ASSERT_EQ(ops.messages.size(), 1u);
     EXPECT_TRUE(ops.messages[0].text.contains("\r\nError # 1\r\ncannot "))
         << ops.messages[0].text.toStdString();
-    EXPECT_TRUE(ops.messages[0].text.endsWith(QLatin1String(GetParam().reason)))
+    EXPECT_TRUE(ops.messages[0].text.endsWith(Resolve(GetParam().reason, dir)))
         << ops.messages[0].text.toStdString();
     EXPECT_EQ(ops.relabels, 0);
     EXPECT_EQ(m.Calib[3].Name, "Kept");
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, BadCalibrationPath,
-                         ::testing::Values(PathCase{"Missing", "@/missing.csv", "No such file or directory"},
-                                           PathCase{"Folder", "@", "it is a folder"},
-                                           PathCase{"Pipe", "@/pipe", "it is not a regular file"},
-                                           PathCase{"ReadFails", "/proc/self/mem", "Input/output error"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BadCalibrationPath,
+    ::testing::Values(
+        PathCase{"Missing", "@/missing.csv", "No such file or directory"},
+        PathCase{"Folder", "@", "it is a folder"}, PathCase{"Pipe", "@/pipe", "it is not a regular file"},
+        PathCase{"ReadFails", "/proc/self/mem", "Input/output error"},
+        PathCase{"LinkToAPipe", "@/pipe-link", "it is a link to @/pipe: it is not a regular file"},
+        PathCase{"LinkToACharacterDevice", "@/device-link",
+                 "it is a link to /dev/zero: it is not a regular file"},
+        // The file the user edits is named, and how to get it back.
+        PathCase{"InstalledTableRemoved", "@/CorvaneCoef.csv",
+                 "cannot open @/CorvaneCoef.csv: it is a link to "
+                 "@/etc/corvane-telemetry/CorvaneCoef.csv: No such file or directory; restore it "
+                 "by installing again: cmake --install BUILD --prefix @"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 const QByteArray Row = "X;5;Battery;0;0.01;0;0;0;0;V;3.3;4.2;Battery voltage\r\n";
 

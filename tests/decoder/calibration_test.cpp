@@ -134,7 +134,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 1: channel 130 is outside 0 to 129"},
         FailureCase{"ChannelMinus1", "X;-1;B;0;1;0;0;0;0;V;0;1;d", CalibError::ChannelOutOfRange,
                     "line 1: channel -1 is outside 0 to 129"},
-        FailureCase{"InfiniteCoefficient", "X;1;B;0;1e999;0;0;0;0;V;0;1;d", CalibError::NotANumber,
+        // Numbers beyond a double are numbers all the same: out of range, not "not a number".
+        FailureCase{"InfiniteCoefficient", "X;1;B;0;1e999;0;0;0;0;V;0;1;d", CalibError::OutOfRange,
+                    "line 1: field 4 is out of range (numbers go from about 1e-308 to 1e308)"},
+        FailureCase{"CoefficientAboveADouble", "X;1;B;0;1e400;0;0;0;0;V;0;1;d", CalibError::OutOfRange,
+                    "line 1: field 4 is out of range (numbers go from about 1e-308 to 1e308)"},
+        FailureCase{"CoefficientBelowADouble", "X;1;B;0;1;1e-400;0;0;0;V;0;1;d", CalibError::OutOfRange,
+                    "line 1: field 5 is out of range (numbers go from about 1e-308 to 1e308)"},
+        FailureCase{"NegativeLimitBeyondADouble", "X;1;B;0;1;0;0;0;0;V;-1e400;1;d", CalibError::OutOfRange,
+                    "line 1: field 10 is out of range (numbers go from about 1e-308 to 1e308)"},
+        FailureCase{"InfinityIsNoNumber", "X;1;B;0;inf;0;0;0;0;V;0;1;d", CalibError::NotANumber,
+                    "line 1: field 4 is not a number"},
+        FailureCase{"ExponentWithoutDigits", "X;1;B;0;1e;0;0;0;0;V;0;1;d", CalibError::NotANumber,
                     "line 1: field 4 is not a number"},
         FailureCase{"LfOnlyAfterFirstRow", QByteArray(Battery) + "\nX;6;B", CalibError::TooFewFields,
                     "line 2: 3 fields, 13 needed"},
@@ -195,6 +206,31 @@ TEST(Calibration, PolynomialAddsTermsFromTheLeft) {
         }
     }
 }
+
+struct HintCase {
+    const char* name;
+    const char* missing;
+    const char* hint;
+};
+
+class RestoreHint : public ::testing::TestWithParam<HintCase> {};
+
+// The installed table, when it is what is missing, comes back with a command; no other file does.
+TEST_P(RestoreHint, SaysHowToGetTheInstalledTableBack) {
+    EXPECT_EQ(CalibrationRestoreHint(QLatin1String(GetParam().missing)).toStdString(), GetParam().hint);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RestoreHint,
+    ::testing::Values(HintCase{"Package", "/etc/corvane-telemetry/CorvaneCoef.csv",
+                               "restore it from the package: sudo apt-get install --reinstall -o "
+                               "Dpkg::Options::=--force-confmiss corvane-telemetry"},
+                      HintCase{
+                          "OtherPrefix", "/home/op/.local/etc/corvane-telemetry/CorvaneCoef.csv",
+                          "restore it by installing again: cmake --install BUILD --prefix /home/op/.local"},
+                      HintCase{"OwnTable", "/home/op/mycal.csv", ""},
+                      HintCase{"BesideTheProgram", "/usr/lib/corvane-telemetry/CorvaneCoef.csv", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // LoadCalibration through the window's operations.
 class LoadCalibrationTest : public ::testing::Test {

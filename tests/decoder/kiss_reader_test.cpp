@@ -16,9 +16,18 @@ public:
     void frame(const std::uint8_t* buf, int frameLen) override {
         frames.push_back(QByteArray(reinterpret_cast<const char*>(buf), frameLen).toHex(' ').toStdString());
     }
-    void dropped() override { ++drops; }
+    void dropped() override {
+        ++drops;
+        if (!overlongOpen.isEmpty()) overlongFrames.push_back(std::exchange(overlongOpen, QByteArray()));
+    }
+    void overlong(const std::uint8_t* data, std::size_t size, bool first) override {
+        if (first) overlongOpen = "<";
+        overlongOpen.append(reinterpret_cast<const char*>(data), qsizetype(size));
+    }
     std::vector<std::string> frames;
     int drops = 0;
+    std::vector<QByteArray> overlongFrames; // each begun with "<"
+    QByteArray overlongOpen;
 };
 
 QByteArray Hex(const char* hex) {
@@ -86,6 +95,44 @@ INSTANTIATE_TEST_SUITE_P(
                  {QByteArray(509, 'a').toHex(' ').toStdString() + " c0 db c0"},
                  0},
         KissCase{"OversizeCutShort", Hex("c0") + QByteArray(600, 'a'), {}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OverlongCase {
+    const char* name;
+    QByteArray log;
+    std::vector<QByteArray> overlong; // each frame too long to keep, unescaped, whole
+};
+
+class OverlongFrames : public ::testing::TestWithParam<OverlongCase> {};
+
+// A frame too long to keep is dropped, and its bytes all come through for a recorder, whatever
+// the blocks the stream arrives in.
+TEST_P(OverlongFrames, ComeThroughWholeAndAreDropped) {
+    for (std::size_t block :
+         {std::size_t(1), std::size_t(2), std::size_t(7), std::size_t(100), std::size_t(1) << 20}) {
+        const Collect got = ReadInBlocks(GetParam().log, block);
+        std::vector<QByteArray> expected;
+        for (const QByteArray& f : GetParam().overlong)
+            expected.push_back("<" + f);
+        EXPECT_EQ(got.overlongFrames, expected) << "block size " << block;
+        EXPECT_EQ(got.drops, int(GetParam().overlong.size())) << "block size " << block;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, OverlongFrames,
+    ::testing::Values(
+        OverlongCase{
+            "OneByteTooMany", Hex("c0") + QByteArray(512, 'a') + Hex("c00041c0"), {QByteArray(512, 'a')}},
+        OverlongCase{"EscapesInside",
+                     Hex("c0") + QByteArray(300, 'b').repeated(2) + Hex("dbdcdbddc0"),
+                     {QByteArray(600, 'b') + Hex("c0db")}},
+        OverlongCase{"Huge", Hex("c0") + QByteArray(100000, 'x') + Hex("c0"), {QByteArray(100000, 'x')}},
+        OverlongCase{"CutShortAtTheEnd", Hex("c0") + QByteArray(600, 'a'), {QByteArray(600, 'a')}},
+        OverlongCase{"TwoInARow",
+                     Hex("c0") + QByteArray(520, 'a') + Hex("c0") + QByteArray(530, 'c') + Hex("c0"),
+                     {QByteArray(520, 'a'), QByteArray(530, 'c')}},
+        OverlongCase{"LongestIsNone", Hex("c0") + QByteArray(511, 'a') + Hex("c0"), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KissReader, NoByteOfAnEarlierFrameInALaterOne) {

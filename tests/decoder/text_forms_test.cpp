@@ -131,6 +131,73 @@ TEST(ValueTexts, ReadBackInTheLocale) {
     EXPECT_FALSE(german.readBack("abc", &v));
 }
 
+struct DigitsCase {
+    const char* name;
+    const char* locale;
+    const char* general;    // 2009-10-05 08:15:30
+    const char* satellite;  // the same
+    const char* value;      // -1234.5
+    const char* wholeValue; // -2.5
+};
+
+class OneDigitSet : public ::testing::TestWithParam<DigitsCase> {};
+
+// Locales whose digits are not ASCII write every time and every value in their own digits,
+// without the direction marks their patterns hold, so a spreadsheet in the locale reads them all;
+// the values read back.
+TEST_P(OneDigitSet, TimesAndValuesInTheLocalesDigitsWithoutDirectionMarks) {
+    const DigitsCase& c = GetParam();
+    const TextForms forms{QLocale(QString::fromLatin1(c.locale))};
+    EXPECT_EQ(forms.generalDateTime(Oct5), QString::fromUtf8(c.general));
+    EXPECT_EQ(forms.satelliteTime(Oct5), QString::fromUtf8(c.satellite));
+    EXPECT_EQ(forms.twoDecimals(-1234.5), QString::fromUtf8(c.value));
+    EXPECT_EQ(forms.wholeNumber(-2.5), QString::fromUtf8(c.wholeValue));
+    std::string line;
+    forms.appendGeneralDateTime(line, Oct5);
+    forms.appendTwoDecimals(line, -1234.5);
+    EXPECT_EQ(line, std::string(c.general) + c.value) << "the CSV's forms are the same";
+    double v = 0;
+    EXPECT_TRUE(forms.readBack(QString::fromUtf8(c.value), &v));
+    EXPECT_EQ(v, -1234.5);
+    // As the window may hold it: with the locale's own minus sign and marks.
+    EXPECT_TRUE(forms.readBack(QLocale(QString::fromLatin1(c.locale)).toString(-12.5, 'f', 2), &v));
+    EXPECT_EQ(v, -12.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, OneDigitSet,
+    ::testing::Values(
+        DigitsCase{"ArabicEgypt", "ar_EG",
+                   "\u0665/\u0661\u0660/\u0662\u0660\u0660\u0669 \u0668:\u0661\u0665:\u0663\u0660 \u0635",
+                   "\u0662\u0660\u0660\u0669 \u0623\u0643\u062a\u0648\u0628\u0631 \u0660\u0665, "
+                   "\u0660\u0668:\u0661\u0665:\u0663\u0660",
+                   "-\u0661\u0662\u0663\u0664\u066b\u0665\u0660", "-\u0662"},
+        DigitsCase{"PersianIran", "fa_IR",
+                   "\u06f2\u06f0\u06f0\u06f9/\u06f1\u06f0/\u06f5 \u06f8:\u06f1\u06f5:\u06f3\u06f0",
+                   "\u06f2\u06f0\u06f0\u06f9 \u0627\u06a9\u062a\u0628\u0631 \u06f0\u06f5, "
+                   "\u06f0\u06f8:\u06f1\u06f5:\u06f3\u06f0",
+                   "-\u06f1\u06f2\u06f3\u06f4\u066b\u06f5\u06f0", "-\u06f2"},
+        DigitsCase{"Marathi", "mr_IN",
+                   "\u096b/\u0967\u0966/\u0968\u0966\u0966\u096f \u096e:\u0967\u096b:\u0969\u0966 AM",
+                   "\u0968\u0966\u0966\u096f \u0911\u0915\u094d\u091f\u094b\u092c\u0930 \u0966\u096b, "
+                   "\u0966\u096e:\u0967\u096b:\u0969\u0966",
+                   "-\u0967\u0968\u0969\u096a.\u096b\u0966", "-\u0968"},
+        DigitsCase{"GermanUnchanged", "de_DE", "05.10.2009 08:15:30", "2009 Oktober 05, 08:15:30", "-1234,50",
+                   "-2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every locale Qt knows: no direction mark in any time or value.
+TEST(OneDigitSet, NoLocaleWritesADirectionMark) {
+    for (const QLocale& locale :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        const TextForms forms(locale);
+        const QString texts = forms.generalDateTime(Oct5) + forms.generalDateTime(Oct5 + 6 * 3600) +
+                              forms.satelliteTime(Oct5) + forms.twoDecimals(-1.5) + forms.wholeNumber(-7);
+        for (const char16_t mark : {u'\u200e', u'\u200f', u'\u061c'})
+            ASSERT_FALSE(texts.contains(QChar(mark))) << locale.name().toStdString();
+    }
+}
+
 TEST(UnixToDate, NoTimeZoneApplied) {
     EXPECT_EQ(UnixToDate(0), QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(UnixToDate(Oct5), QDateTime(QDate(2009, 10, 5), QTime(8, 15, 30), Qt::UTC));

@@ -71,8 +71,68 @@ INSTANTIATE_TEST_SUITE_P(
                     "the port must be a number from 1 to 65535"},
         AddressCase{"BlankInHost", "my radio:8001", nullptr, 0,
                     "my radio is neither a host name nor an address"},
-        AddressCase{"OptionAsHost", "-x:8001", nullptr, 0, "-x is neither a host name nor an address"}),
+        AddressCase{"OptionAsHost", "-x:8001", nullptr, 0, "-x is neither a host name nor an address"},
+        AddressCase{"HostNameWithDigits", "n0call-2.example:8001", "n0call-2.example", 8001, ""},
+        AddressCase{"Ipv6Full", "[fe80::1:2]:1", "fe80::1:2", 1, ""},
+        // Nothing that is neither an address nor an RFC 1123 name is looked up.
+        AddressCase{"Ipv4OfThreeParts", "1.2.3:8001", nullptr, 0,
+                    "1.2.3 is not an IPv4 address: four numbers from 0 to 255, e.g. 127.0.0.1"},
+        AddressCase{"Ipv4PartAbove255", "999.1.1.1:8001", nullptr, 0,
+                    "999.1.1.1 is not an IPv4 address: four numbers from 0 to 255, e.g. 127.0.0.1"},
+        AddressCase{"Ipv4WithLeadingZero", "127.0.0.01:8001", nullptr, 0,
+                    "127.0.0.01 is not an IPv4 address: four numbers from 0 to 255, e.g. 127.0.0.1"},
+        AddressCase{"Ipv4OfFiveParts", "1.2.3.4.5:8001", nullptr, 0,
+                    "1.2.3.4.5 is not an IPv4 address: four numbers from 0 to 255, e.g. 127.0.0.1"},
+        AddressCase{"UnderscoreInName", "radio_shack:8001", nullptr, 0,
+                    "radio_shack is neither a host name nor an address"},
+        AddressCase{"LabelEndsInHyphen", "radio-.local:8001", nullptr, 0,
+                    "radio-.local is neither a host name nor an address"},
+        AddressCase{"EmptyLabel", "radio..local:8001", nullptr, 0,
+                    "radio..local is neither a host name nor an address"},
+        AddressCase{"PortWithPlus", "localhost:+8001", nullptr, 0,
+                    "the port must be a number from 1 to 65535"},
+        AddressCase{"BlankBeforePort", "localhost: 8001", nullptr, 0,
+                    "the port must be a number from 1 to 65535"},
+        AddressCase{"TrailingBlank", "127.0.0.1:8001 ", nullptr, 0,
+                    "the port must be a number from 1 to 65535"},
+        AddressCase{"PortOfSixDigits", "localhost:008001", nullptr, 0,
+                    "the port must be a number from 1 to 65535"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct HostCase {
+    const char* name;
+    QString host;
+    bool valid;
+};
+
+class TncHost : public ::testing::TestWithParam<HostCase> {};
+
+// The window's Listen dialog asks for the host and the port apart.
+TEST_P(TncHost, IsAnAddressOrAnRfc1123Name) {
+    EXPECT_EQ(IsTncHost(GetParam().host), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, TncHost,
+    ::testing::Values(HostCase{"Ipv4", "127.0.0.1", true}, HostCase{"Ipv6", "::1", true},
+                      HostCase{"Ipv6InBrackets", "[::1]", false}, HostCase{"Name", "radio.local", true},
+                      HostCase{"SingleLabel", "localhost", true},
+                      HostCase{"Ipv4OfThreeParts", "1.2.3", false},
+                      HostCase{"Ipv4PartAbove255", "256.0.0.1", false}, HostCase{"Empty", "", false},
+                      HostCase{"Blank", "radio local", false},
+                      HostCase{"LabelOf63", QString(63, 'a') + ".net", true},
+                      HostCase{"LabelOf64", QString(64, 'a') + ".net", false},
+                      HostCase{"NameOf254", QString(126, 'a') + "." + QString(127, 'b'), false},
+                      HostCase{"NonAsciiLetter", QStringLiteral("r\u00e4dio"), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TncPort, IsOneTo65535InPlainDigits) {
+    EXPECT_EQ(ParseTncPort(u"8001"), quint16(8001));
+    EXPECT_EQ(ParseTncPort(u"1"), quint16(1));
+    EXPECT_EQ(ParseTncPort(u"65535"), quint16(65535));
+    for (const char16_t* bad : {u"0", u"65536", u"+8001", u" 8001", u"8001 ", u"-1", u"", u"80.1", u"0x1f"})
+        EXPECT_FALSE(ParseTncPort(bad).has_value()) << QString::fromUtf16(bad).toStdString();
+}
 
 TEST(LinkStatusText, SaysTheStateAndTheWait) {
     EXPECT_EQ(LinkStatusText({LinkStatus::Connecting}), QStringLiteral("connecting"));
@@ -161,6 +221,23 @@ TEST_F(TncLinkTest, WaitsLongerAfterEachFailureAndStartsOverOnceConnected) {
     EXPECT_EQ(waits[waits.size() - 2], "connected");
     EXPECT_EQ(waits.back(), "connection closed, retrying in 20 ms");
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"start", "end:"}));
+}
+
+// A window counts the failures of a refusing TNC; a connection starts the count over.
+TEST_F(TncLinkTest, CountsTheFailuresInARow) {
+    std::vector<int> failures;
+    QObject::connect(&link, &TncLink::statusChanged, [&](const LinkStatus& s) {
+        if (s.state == LinkStatus::Waiting) failures.push_back(s.failures);
+    });
+    ASSERT_TRUE(server.run({Refuse()}));
+    start();
+    ASSERT_TRUE(waitFor([&] { return failures.size() >= 3; }));
+    ASSERT_TRUE(server.run({Restart(), AwaitClient(), Close()})) << server.error().toStdString();
+    ASSERT_TRUE(stateSeen("connection closed, retrying in 20 ms"));
+    ASSERT_GE(failures.size(), 4u);
+    for (std::size_t i = 0; i + 1 < failures.size(); ++i)
+        EXPECT_EQ(failures[i], int(i) + 1);
+    EXPECT_EQ(failures.back(), 1) << "after a connection";
 }
 
 TEST_F(TncLinkTest, StopTakesInWhatCameAndTriesNoMore) {

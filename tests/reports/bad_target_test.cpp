@@ -3,6 +3,7 @@
 
 #include "csv_writer.h"
 #include "full_disk.h"
+#include "temp_file.h"
 #include "tlm_writer.h"
 #include "value_table.h"
 
@@ -238,7 +239,15 @@ TEST(BadTarget, FullDiskKeepsThePreviousFiles) {
 struct KillCase {
     const char* name;
     int blocksBeforeTheKill; // of 10; -1: not killed
+    int signal;              // SIGKILL, or SIGTERM handled as corvane-decode handles it
 };
+
+// corvane-decode's way with SIGINT and SIGTERM: remove the listed files, then end.
+void RemoveListedFilesAndEnd(int signal) {
+    RemoveListedFilesNow();
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
 
 class KilledWhileWriting : public ::testing::TestWithParam<KillCase> {};
 
@@ -259,6 +268,7 @@ TEST_P(KilledWhileWriting, LeavesTheOldFileOrTheNewOneNeverAMix) {
     ASSERT_NE(child, -1);
     if (child == 0) {
         close(reached[0]);
+        ::signal(SIGTERM, RemoveListedFilesAndEnd);
         int produced = 0;
         const WriteResult r =
             WriteFileSafely(target, {LogBeingRead(dir.filePath("pass.kss"))}, [&](std::string& out) {
@@ -276,7 +286,7 @@ TEST_P(KilledWhileWriting, LeavesTheOldFileOrTheNewOneNeverAMix) {
     char c = 0;
     if (killAt >= 0) {
         ASSERT_EQ(read(reached[0], &c, 1), 1);
-        kill(child, SIGKILL);
+        kill(child, GetParam().signal);
     }
     close(reached[0]);
     int status = 0;
@@ -285,13 +295,42 @@ TEST_P(KilledWhileWriting, LeavesTheOldFileOrTheNewOneNeverAMix) {
     for (int i = 0; i < 10; ++i)
         complete += QByteArray::fromStdString(block(i));
     EXPECT_EQ(Read(target), killAt >= 0 ? old : complete);
+    // A signal that can be handled leaves no temporary file; only SIGKILL may.
+    if (GetParam().signal != SIGKILL) {
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pass.csv"});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, KilledWhileWriting,
-                         ::testing::Values(KillCase{"BeforeTheFirstBlock", 0},
-                                           KillCase{"AfterThreeBlocks", 3}, KillCase{"BeforeTheLastBlock", 9},
-                                           KillCase{"NotKilled", -1}),
+                         ::testing::Values(KillCase{"BeforeTheFirstBlock", 0, SIGKILL},
+                                           KillCase{"AfterThreeBlocks", 3, SIGKILL},
+                                           KillCase{"BeforeTheLastBlock", 9, SIGKILL},
+                                           KillCase{"NotKilled", -1, SIGKILL},
+                                           KillCase{"TerminatedAfterThreeBlocks", 3, SIGTERM},
+                                           KillCase{"TerminatedBeforeTheFirstBlock", 0, SIGTERM}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class LongName : public ::testing::TestWithParam<int> {};
+
+// Every name the file system takes as a target works, up to 255 bytes: the temporary file's
+// name is cut to fit, both for a new file and for one that replaces an old file of that name.
+TEST_P(LongName, IsWrittenNewAndAgain) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QString(GetParam() - 4, 'n') + ".csv");
+    for (const char* bytes : {"first\r\n", "second\r\n"}) {
+        const WriteResult r =
+            WriteFileSafely(target, {LogBeingRead(dir.filePath("pass.kss"))}, [&](std::string& out) {
+                out = bytes;
+                return Produced::Done;
+            });
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(Read(target), bytes);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no temporary file left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, LongName, ::testing::Values(200, 248, 249, 250, 254, 255),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 } // namespace
 } // namespace corvane

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace corvane {
 namespace {
 
@@ -87,6 +90,51 @@ TEST_F(WriteCsvTest, HeaderAndOneLineAFrame) {
     EXPECT_TRUE(lines[3].isEmpty());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(lines[i].count(';'), 79) << "line " << i + 1;
+}
+
+// An Arabic locale: the time and every value in Arabic-Indic digits with the Arabic decimal
+// sign, and no direction mark anywhere, so a spreadsheet in the locale reads them all.
+TEST_F(WriteCsvTest, ArabicLocaleWritesOneDigitSet) {
+    addFrame(1254730530, 4.12, -0.625);
+    const WriteResult r = write(TextForms(QLocale(QLocale::Arabic, QLocale::Egypt)));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QString line = QString::fromUtf8(read(r.path).split('\n').value(1));
+    EXPECT_TRUE(
+        line.startsWith(QStringLiteral("\u0665/\u0661\u0660/\u0662\u0660\u0660\u0669 "
+                                       "\u0668:\u0661\u0665:\u0663\u0660 \u0635;\u0664\u066b\u0661\u0662;"
+                                       "\u0660\u066b\u0660\u0660;")))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral(";-\u0660\u066b\u0666\u0663;\r"))) << line.toStdString();
+    for (const QChar c : line) {
+        EXPECT_FALSE(c >= u'0' && c <= u'9') << "an ASCII digit in " << line.toStdString();
+        EXPECT_FALSE(c == u'\u200f' || c == u'\u200e' || c == u'\u061c') << "a direction mark";
+    }
+}
+
+// Coefficients that take a value beyond what a double holds: the CSV has it as it always wrote
+// it, and the first frame of each channel is noted for a warning.
+TEST_F(WriteCsvTest, ValuesBeyondANumberAreWrittenAndNotedOnceAChannel) {
+    const double inf = std::numeric_limits<double>::infinity();
+    addFrame(10, 1);
+    addFrame(20, inf);
+    addFrame(30, -inf, std::nan(""));
+    NonFiniteValues noted;
+    CsvOptions options;
+    options.logPath = logPath;
+    options.nonFinite = &noted;
+    ASSERT_TRUE(WriteCsv(CsvPathFor(logPath), frames, names, TextForms(QLocale::c()), options).ok);
+    const QList<QByteArray> lines = read(CsvPathFor(logPath)).split('\n');
+    EXPECT_TRUE(lines[2].contains(";inf;0.00;")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].contains(";-inf;0.00;")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(";nan;\r")) << lines[3].toStdString();
+    EXPECT_EQ(NonFiniteWarnings(noted, names, logPath),
+              (QStringList{
+                  QStringLiteral("%1: channel 0 (Ch0) is beyond what a number holds from frame 2 on (written "
+                                 "as inf): check its coefficients in the calibration file")
+                      .arg(logPath),
+                  QStringLiteral("%1: channel 77 (Ch77) is beyond what a number holds from frame 3 on "
+                                 "(written as nan): check its coefficients in the calibration file")
+                      .arg(logPath)}));
 }
 
 TEST_F(WriteCsvTest, NoFramesGivesTheHeaderOnly) {

@@ -20,15 +20,39 @@ inline QStringList NumberedChannelNames() {
     return names;
 }
 
-// The CSV the batch decoder writes for the log with these coefficients, read from a copy of the
-// log in a folder of its own.
-inline QByteArray BatchCsv(const CalibTable& calib, const TextForms& forms, const QString& log) {
+// What the batch decoder makes of a log: its CSV and its counts.
+struct BatchConversion {
+    QByteArray csv;
+    LogStats stats;
+};
+
+// The batch decoder's conversion of the log with these coefficients, from a copy of the log in a
+// folder of its own.
+inline BatchConversion ConvertCopy(const CalibTable& calib, const TextForms& forms, const QString& log) {
     QTemporaryDir other;
     const QString copy = other.filePath(QStringLiteral("copy.kss"));
     QFile::copy(log, copy);
-    const LoadResult r = LoadLogFile(forms, {copy, NumberedChannelNames(), Calibrator(calib)});
+    LoadRequest request{copy, NumberedChannelNames(), Calibrator(calib)};
+    request.keepFrames = false;
+    const LoadResult r = LoadLogFile(forms, request);
     EXPECT_EQ(r.status, LoadResult::Done) << r.error.toStdString();
-    return ReadFile(r.csvPath);
+    return {ReadFile(r.csvPath), r.stats};
+}
+
+// The CSV the batch decoder writes for the log with these coefficients.
+inline QByteArray BatchCsv(const CalibTable& calib, const TextForms& forms, const QString& log) {
+    return ConvertCopy(calib, forms, log).csv;
+}
+
+// Counts as a summary line has them: timestamp frames are none of them.
+inline ::testing::AssertionResult SameCounts(const LogStats& expected, const LogStats& actual) {
+    if (expected.stored == actual.stored && expected.ignored == actual.ignored &&
+        expected.dropped == actual.dropped && expected.timestamps == actual.timestamps)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "stored/ignored/dropped/timestamps " << expected.stored << "/" << expected.ignored << "/"
+           << expected.dropped << "/" << expected.timestamps << " against " << actual.stored << "/"
+           << actual.ignored << "/" << actual.dropped << "/" << actual.timestamps;
 }
 
 } // namespace corvane::testing

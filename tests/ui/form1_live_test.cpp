@@ -5,6 +5,7 @@
 #include "form1_fixture.h"
 #include "kiss_tcp_server.h"
 #include "live_indicator.h"
+#include "timestamps.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,13 @@ const QColor Grey(128, 128, 128);
 
 QByteArray Other() {
     return Kiss(Frame(Triples(4), FirstFrameTime, 0, "APRS", 0, "N0CALL", 0));
+}
+
+// The frames a live log holds, without the timestamp frame the recording writes before each.
+QByteArray RecordedFrames(const QString& log) {
+    const Unstamped split = SplitTimestamps(ReadFile(log));
+    EXPECT_TRUE(split.everyFrameStamped) << log.toStdString();
+    return split.frames;
 }
 
 class Form1LiveTest : public Form1Test {
@@ -287,7 +295,7 @@ TEST_F(Form1LiveTest, OpenWhileListeningStopsListeningFirst) {
     open(other);
     EXPECT_FALSE(listening());
     EXPECT_TRUE(srv().run({AwaitClose()})) << "the connection is closed";
-    EXPECT_EQ(ReadFile(live), TestFrame(1) + Other() + TestFrame(2));
+    EXPECT_EQ(RecordedFrames(live), TestFrame(1) + Other() + TestFrame(2));
     EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("live.csv"))).count('\n'), 3);
     EXPECT_EQ(form().module().FramesLog, other);
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 4"));
@@ -302,7 +310,7 @@ TEST_F(Form1LiveTest, ExitWhileListeningLosesNothingReceived) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return form().module().FrameCount() == 2; }, WaitMs));
     action(QStringLiteral("MenuFileExit"))->trigger();
     EXPECT_FALSE(form().isVisible());
-    EXPECT_EQ(ReadFile(live), TestFrame(1) + TestFrame(2));
+    EXPECT_EQ(RecordedFrames(live), TestFrame(1) + TestFrame(2));
     EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("live.csv"))).count('\n'), 3);
     EXPECT_TRUE(srv().run({AwaitClose()}));
 }
@@ -341,12 +349,12 @@ TEST_F(Form1LiveTest, ListeningAgainEndsTheRecordingOnlyForANewOne) {
     const QString second = dir.filePath(QStringLiteral("second.kss"));
     listen(second);
     EXPECT_TRUE(listening());
-    EXPECT_EQ(ReadFile(first), TestFrame(1) + TestFrame(2));
+    EXPECT_EQ(RecordedFrames(first), TestFrame(1) + TestFrame(2));
     EXPECT_EQ(form().module().FramesLog, second);
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#0 / 0")) << "a new log";
     ASSERT_TRUE(srv().run({AwaitClose(), AwaitClient(), Send(TestFrame(3))}));
     ASSERT_TRUE(framesArrive(1));
-    EXPECT_EQ(ReadFile(second), TestFrame(3));
+    EXPECT_EQ(RecordedFrames(second), TestFrame(3));
 }
 
 // TLM File > Write TLM File writes beside the log being recorded.
@@ -370,7 +378,10 @@ TEST_F(Form1LiveTest, LogThatIsALinkIsRefusedWithAMessage) {
     EXPECT_FALSE(listening());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].title, QStringLiteral("Write Error"));
-    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Cannot write %1: it is a symbolic link").arg(link));
+    EXPECT_EQ(messages.shown[0].text,
+              QStringLiteral(
+                  "Cannot write %1: it is a symbolic link (to %2); an output is never written through a link")
+                  .arg(link, target));
     EXPECT_EQ(ReadFile(target), "kept");
     EXPECT_TRUE(srv().run({Pause(100)}));
     EXPECT_EQ(srv().accepted(), 0);

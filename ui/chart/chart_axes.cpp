@@ -1,5 +1,7 @@
 #include "chart_axes.h"
 
+#include "value_text.h"
+
 #include <QDateTime>
 #include <QValueAxis>
 
@@ -133,7 +135,7 @@ QList<TimeTick> TimeTicks(double from, double to, const QLocale& locale, int max
             text = at.date() == lastDay ? time : text + QLatin1Char(' ') + time;
         }
         lastDay = at.date();
-        return text;
+        return WithoutDirectionMarks(text); // as the time box writes it
     };
     const auto seconds = [](double t) { return std::uint32_t(std::clamp(std::floor(t), 0.0, 4294967295.0)); };
     ticks.append({from, label(Utc(seconds(from)))});

@@ -75,11 +75,14 @@ QFont TimeBox(const QLineEdit* box, const TextForms& forms) {
 }
 
 // Digits are all as wide as one another in the family; the widest eight-character values are
-// eight digits, and a sign or a decimal separator in place of one.
+// eight digits (the locale's own, Arabic-Indic in Persian), and a sign or a decimal separator in
+// place of one.
 QStringList WidestValues(const TextForms& forms) {
     const QString point = QString::fromStdString(forms.decimalPoint());
-    return {QStringLiteral("88888888"), QStringLiteral("-8888888"), QStringLiteral("88888") + point + "88",
-            QStringLiteral("-8888") + point + "88"};
+    const QString eight = QString::fromStdString(forms.digits().digit(8));
+    const auto digits = [&](int n) { return eight.repeated(n); };
+    return {digits(8), QStringLiteral("-") + digits(7), digits(5) + point + digits(2),
+            QStringLiteral("-") + digits(4) + point + digits(2)};
 }
 
 } // namespace corvane::fonts

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace corvane {
+
+// The new file in the making: created beside the target under a name of its own that no link
+// can stand in for, and renamed over the target only when complete; without a commit it is
+// removed. Its name is the target's file name cut to leave room for "." and six random
+// characters, so every name the file system takes as a target works. While it exists it is
+// listed for RemoveListedFilesNow, so a program ended by a signal leaves nothing behind.
+class TempFile {
+public:
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() { discard(); }
+
+    // Creates the file beside target; an existing target's permissions carry over to it.
+    bool create(const QString& target, QString* reason);
+    // Writes all of data; a short write is retried, so a full disk ends in an error with its
+    // reason.
+    bool write(const std::string& data, QString* reason);
+    // Bytes in the file, or -1.
+    qint64 size() const;
+    int handle() const { return fd_; }
+    // Flushes the file to the disk and renames it over target. A link that has appeared at the
+    // target since the checks is replaced, never followed.
+    bool commit(const QString& target, QString* reason);
+    void discard();
+
+private:
+    bool fail(const QString& why, QString* reason);
+
+    int fd_ = -1;
+    QByteArray name_;
+    int listed_ = -1; // its entry in the list of files to remove on a signal
+};
+
+// Files that must go when the program is ended by a signal (a temporary file being written, a
+// lock being held), listed by the bytes of their paths. Listing may fail when many files are
+// listed at once; such a file is then only left behind, never wrongly removed.
+int ListForRemoval(const QByteArray& nativePath);
+void Unlist(int entry);
+// Removes every listed file. Safe in a signal handler: it only reads the list and unlinks.
+void RemoveListedFilesNow();
+
+// Runs commit on another thread and calls wait about every 20 ms meanwhile: flushing a large file
+// to the disk and renaming it over a large old one can take a while. Once begun, the commit runs
+// to its end, so the target is always the old file or the complete new one.
+bool CommitWhile(TempFile& file, const QString& target, QString* reason, const std::function<bool()>& wait);
+
+} // namespace corvane
