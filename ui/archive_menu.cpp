@@ -20,7 +20,6 @@ namespace corvane {
 
 namespace {
 
-constexpr char ArchiveTitle[] = "Archive";
 constexpr char ArchiveFilters[] = "Archives (*.sqlite);;All Files (*)";
 constexpr char CsvFilters[] = "CSV Files (*.csv);;All Files (*)";
 
@@ -180,7 +179,7 @@ void ArchiveMenu::importLogs(const QStringList& logs) {
 void ArchiveMenu::showImported(const QString& archive, const ImportSummary& summary) {
     if (!summary.error.isEmpty()) {
         host_.setStatus(archive, QStringLiteral("%1  (nothing imported)").arg(archive));
-        critical(QLatin1String(ArchiveTitle), summary.error);
+        critical(QLatin1String(texts::ArchiveTitle), summary.error);
         return;
     }
     qint64 added = 0, duplicates = 0;
@@ -200,10 +199,10 @@ void ArchiveMenu::showImported(const QString& archive, const ImportSummary& summ
     QString text =
         QStringLiteral("Into %1:\n%2\n\nIn all: %3.").arg(archive, lines.join(QLatin1Char('\n')), total);
     if (!failures.isEmpty()) {
-        critical(QLatin1String(ArchiveTitle),
+        critical(QLatin1String(texts::ArchiveTitle),
                  text + QStringLiteral("\n\n") + failures.join(QLatin1Char('\n')));
     } else {
-        information(QLatin1String(ArchiveTitle), text);
+        information(QLatin1String(texts::ArchiveTitle), text);
     }
     if (host_.shownModule().FramesLog == archive) showArchive(); // what is on screen takes the new frames
 }
@@ -218,7 +217,7 @@ void ArchiveMenu::exportCsv() {
         return;
     }
     if (!held.span) {
-        information(QLatin1String(ArchiveTitle),
+        information(QLatin1String(texts::ArchiveTitle),
                     QStringLiteral("The archive %1 holds no frame yet.").arg(path));
         return;
     }
@@ -295,7 +294,7 @@ void ArchiveMenu::chooseArchive() {
                     QStringLiteral("Archive %1: %2").arg(path, Frames(opened.frames, "telemetry")),
                     QString());
             } else {
-                critical(QLatin1String(ArchiveTitle), opened.error);
+                critical(QLatin1String(texts::ArchiveTitle), opened.error);
             }
             emit jobFinished();
         });

@@ -240,6 +240,7 @@ void Form1::wireParts() {
     connect(live_.get(), &LiveView::listeningChanged, this, &Form1::listeningChanged);
     connect(live_.get(), &LiveView::failed, this,
             [this](const QString& text) { critical(QLatin1String(texts::WriteErrorTitle), text); });
+    connect(live_.get(), &LiveView::archiveFailed, this, &Form1::archiveFailed);
     // Tab goes from the channels to the time box, the chart and the navigator.
     QWidget::setTabOrder(frameView_->timeBox(), chart->view());
     QWidget::setTabOrder(chart->view(), navigator_->scrollBar());

@@ -118,6 +118,7 @@ private:
     void showLoadResult(const QString& path, LoadResult& result);
     void recordingOpened(const ListenChoice& choice, LoadResult& result);
     void showLoaded(const QString& path, const LoadResult& result);
+    void archiveFailed(const QString& message);
     void showNewLog(bool atLastFrame, bool byTime = false);
     void showFrame(int frame);
     void framesArrived();

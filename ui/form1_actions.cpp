@@ -131,10 +131,12 @@ void Form1::listenTo(const ListenChoice& choice) {
     request.progressIntervalMs = progressIntervalMs_;
     // Said as frames arrive, on this thread.
     request.warn = [this](const QString& warning) { setStatus(warning, warning); };
-    runner_->start<LoadResult>(live_->opening(request), [this, choice](LoadResult& result) {
-        recordingOpened(choice, result);
-        emit loadFinished();
-    });
+    const QString archive = archive_->keepsLiveFrames() ? archive_->archivePath() : QString();
+    runner_->start<LoadResult>(live_->opening(request, choice.tnc, archive),
+                               [this, choice](LoadResult& result) {
+                                   recordingOpened(choice, result);
+                                   emit loadFinished();
+                               });
 }
 
 void Form1::recordingOpened(const ListenChoice& choice, LoadResult& result) {
@@ -156,6 +158,16 @@ void Form1::recordingOpened(const ListenChoice& choice, LoadResult& result) {
     live_->begin(choice.tnc);
     showNewLog(true);
     showLoaded(choice.log, result);
+    if (!live_->archiveTake().refusal.isEmpty()) archiveFailed(live_->archiveTake().refusal);
+}
+
+// The archive cannot keep the frames received: said once, and the recording goes on, its log
+// holding every frame for an import later.
+void Form1::archiveFailed(const QString& message) {
+    critical(QLatin1String(texts::ArchiveTitle),
+             QStringLiteral("%1\n\nThe recording goes on: the log keeps every frame, and Archive > Import "
+                            "Logs... adds them to the archive later.")
+                 .arg(message));
 }
 
 // The log in the status line, what it held in its tooltip; a channel whose values are beyond a
@@ -188,7 +200,15 @@ void Form1::listeningChanged(bool listening) {
                   .arg(live_->state().frames)
                   .arg(live_->state().address.text())
             : QStringLiteral("%1  (recording stopped: %2)").arg(recording.logPath(), recording.error());
-    setStatus(recording.logPath(), detail);
+    const ArchiveTake& take = live_->archiveTake();
+    const bool archived = !take.path.isEmpty() && take.refusal.isEmpty();
+    setStatus(recording.logPath(),
+              archived ? QStringLiteral("%1\n%2 telemetry frames added to the archive %3, %4 it held already")
+                             .arg(detail)
+                             .arg(take.added)
+                             .arg(take.path)
+                             .arg(take.duplicates)
+                       : detail);
 }
 
 // TLM File > Write TLM File: the report of the frame on screen, copied from the window, beside

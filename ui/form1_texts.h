@@ -12,6 +12,7 @@ inline constexpr char LogFilters[] = "Log Files (*.kss);;Text Files (*.txt);;All
 inline constexpr char ReadErrorTitle[] = "Open Error";
 inline constexpr char WriteErrorTitle[] = "Write Error";
 inline constexpr char NoTelemetryTitle[] = "No Telemetry";
+inline constexpr char ArchiveTitle[] = "Archive";
 
 // The status line's tooltip after a load: the log first, then what it held.
 inline QString LoadSummary(const QString& path, const LoadResult& result) {

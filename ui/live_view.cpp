@@ -18,18 +18,30 @@ LiveView::~LiveView() {
     const QSignalBlocker quiet(link_);
     link_.stop();
     recording_.close();
+    stopArchive();
 }
 
-LoadRunner::Job<LoadResult> LiveView::opening(const RecordingRequest& request) {
+LoadRunner::Job<LoadResult> LiveView::opening(const RecordingRequest& request, const TncAddress& tnc,
+                                              const QString& archive) {
+    stopArchive();
+    take_ = ArchiveTake{archive};
+    if (!archive.isEmpty()) {
+        archive_ = std::make_unique<LiveArchive>(archive, tnc.text());
+        connect(archive_.get(), &LiveArchive::failed, this, &LiveView::archiveFailed, Qt::QueuedConnection);
+    }
     return [this, request](const ProgressReport& report) {
         RecordingRequest reported = request;
         reported.progress = report;
-        return recording_.open(reported);
+        LoadResult opened = recording_.open(reported);
+        if (opened.status == LoadResult::Done && archive_)
+            if (const auto refusal = archive_->start()) take_.refusal = *refusal;
+        return opened;
     };
 }
 
 void LiveView::begin(const TncAddress& address) {
-    recording_.begin(module_.Frames);
+    if (!take_.refusal.isEmpty()) archive_.reset(); // the recording goes on without it
+    recording_.begin(module_.Frames, archive_.get());
     storedBefore_ = recording_.loaded().stored;
     state_ = LiveState();
     state_.address = address;
@@ -45,6 +57,7 @@ void LiveView::stop() {
     listening_ = false;
     link_.stop(); // what was received comes in first
     recording_.close();
+    stopArchive();
     display_.flush();
     chart_.flush();
     emit listeningChanged(false);
@@ -99,6 +112,16 @@ void LiveView::linkChanged(const LinkStatus& status) {
                          ? QDateTime::currentDateTimeUtc().addMSecs(status.retryMs)
                          : QDateTime();
     emit stateChanged();
+}
+
+// Commits what the archive took and closes it; what it took stays in take_.
+void LiveView::stopArchive() {
+    if (!archive_) return;
+    archive_->stop();
+    take_.added = archive_->added();
+    take_.duplicates = archive_->duplicates();
+    take_.error = archive_->error();
+    archive_.reset();
 }
 
 // A write failed: nothing more can be kept, so the window stops listening and says why.

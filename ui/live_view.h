@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live_archive.h"
 #include "live_recording.h"
 #include "load_log.h"
 #include "load_runner.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <memory>
 #include <optional>
 
 namespace corvane {
@@ -28,10 +30,19 @@ struct LiveState {
     QDateTime retryAt;             // while waiting: when the next attempt begins (UTC)
 };
 
+// What the station archive took of a recording.
+struct ArchiveTake {
+    QString path;     // the archive; empty when the recording kept no frames in one
+    QString refusal;  // why it could not be opened; then the recording went on without it
+    qint64 added = 0; // telemetry frames added, and frames it held already
+    qint64 duplicates = 0;
+    QString error; // why it stopped taking frames, when it did
+};
+
 // The window's part of listening to a TNC: the link, and the recording of what arrives into the
-// log, its CSV and the frames on screen. It says by signals what the window should show, the
-// new frames at most every DisplayIntervalMs and the chart at most every ChartIntervalMs, and it
-// never waits for the network.
+// log, its CSV, the frames on screen and, when asked, the station archive. It says by signals what the window
+// should show, the new frames at most every DisplayIntervalMs and the chart at most every ChartIntervalMs,
+// and it never waits for the network.
 class LiveView final : public QObject, private StreamSink {
     Q_OBJECT
 
@@ -50,12 +61,18 @@ public:
     const LiveRecording& recording() const { return recording_; }
 
     // The opening of a recording as a job for the load runner: the log is read (its frames
-    // come back in the result) and its CSV written. Nothing else may touch the view meanwhile.
-    LoadRunner::Job<LoadResult> opening(const RecordingRequest& request);
+    // come back in the result) and its CSV written; with an archive path, the archive that will
+    // keep each telemetry frame received is opened (or created) too. Nothing else may touch the
+    // view meanwhile.
+    LoadRunner::Job<LoadResult> opening(const RecordingRequest& request, const TncAddress& tnc,
+                                        const QString& archive = QString());
     // After an opening that was Done, with its frames in m.Frames: listens to address.
     void begin(const TncAddress& address);
-    // Takes in what was received and ends the recording: the log and the CSV are complete.
+    // Takes in what was received and ends the recording: the log and the CSV are complete, and
+    // the archive holds what it took.
     void stop();
+    // The archive of the recording under way or the last one.
+    const ArchiveTake& archiveTake() const { return take_; }
 
 signals:
     void framesArrived(); // the store grew: the counter, the navigator, the frame on screen
@@ -64,6 +81,8 @@ signals:
     void listeningChanged(bool listening);
     // A write failed: listening has stopped; message names the file, the reason and the remedy.
     void failed(const QString& message);
+    // The archive takes no more frames (said once); the recording goes on.
+    void archiveFailed(const QString& message);
 
 private:
     // StreamSink: the link's bytes pass through to the recording.
@@ -73,12 +92,15 @@ private:
 
     void linkChanged(const LinkStatus& status);
     void recordingFailed();
+    void stopArchive();
     static qint64 FramesCut(const LogStats& stats);
 
     Module1& module_;
     const int noKissAfterMs_;
     LiveRecording recording_; // the link's sink (through this view): built before the link
     TncLink link_;
+    std::unique_ptr<LiveArchive> archive_; // while a recording keeps its frames in the archive
+    ArchiveTake take_;
     Throttle display_;
     Throttle chart_;
     bool listening_ = false;

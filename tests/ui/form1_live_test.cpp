@@ -2,6 +2,8 @@
 // navigator, the chart, the rows and the status line while frames arrive, and what File > Open,
 // File > Stop Listening and File > Exit do to a recording.
 
+#include "archive.h"
+#include "archive_reader.h"
 #include "form1_fixture.h"
 #include "kiss_tcp_server.h"
 #include "live_indicator.h"
@@ -80,6 +82,8 @@ protected:
         return ::testing::AssertionFailure()
                << "status texts: " << statuses.join(QStringLiteral(" | ")).toStdString();
     }
+
+    QString archive() { return dir.filePath(QStringLiteral("archive.sqlite")); }
 
     std::unique_ptr<KissTcpServer> server_;
     QStringList statuses;
@@ -324,12 +328,72 @@ TEST_F(Form1LiveTest, StopListeningSaysWhatWasRecorded) {
     action(QStringLiteral("MenuFileStopListening"))->trigger();
     EXPECT_EQ(text(QStringLiteral("Text4")), live);
     EXPECT_EQ(find<QWidget>(QStringLiteral("Text4"))->toolTip(),
-              QStringLiteral("%1  (1 telemetry frames, 1 of them received from %2; recording stopped)")
-                  .arg(live, srv().hostPort()));
+              QStringLiteral("%1  (1 telemetry frames, 1 of them received from %2; recording stopped)\n1 "
+                             "telemetry frames added to the archive %3, 0 it held already")
+                  .arg(live, srv().hostPort(), archive()));
     EXPECT_FALSE(find<QWidget>(QStringLiteral("LiveStatus"))->isVisible());
     EXPECT_TRUE(action(QStringLiteral("MenuFileListen"))->isEnabled());
     EXPECT_TRUE(srv().run({AwaitClose(), Pause(100)}));
     EXPECT_EQ(srv().accepted(), 1) << "no new attempt after the stop";
+}
+
+// With Archive > Keep Live Frames (on unless turned off), each telemetry frame received goes into
+// the station archive too, dated with the time it arrived; the archive shows them afterwards.
+TEST_F(Form1LiveTest, FramesReceivedGoIntoTheArchiveWithTheirArrivalTime) {
+    startServer();
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    listen(dir.filePath(QStringLiteral("live.kss")));
+    ASSERT_TRUE(srv().run({AwaitClient(), Send(TestFrame(1) + Other() + TestFrame(2))}));
+    ASSERT_TRUE(framesArrive(2));
+    action(QStringLiteral("MenuFileStopListening"))->trigger();
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    {
+        Archive stored;
+        ASSERT_EQ(stored.open(archive(), Archive::ReadOnly), std::nullopt);
+        ArchiveCursor cursor(stored, SatelliteTimeRange{});
+        int frames = 0;
+        while (cursor.next()) {
+            ++frames;
+            EXPECT_GE(cursor.receivedMs(), before);
+            EXPECT_LE(cursor.receivedMs(), after);
+        }
+        EXPECT_EQ(frames, 2) << cursor.failure().toStdString();
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    action(QStringLiteral("MenuArchiveShow"))->trigger();
+    waitForLoad();
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 2"));
+}
+
+// An archive that cannot take the frames is said once; the recording goes on without it.
+TEST_F(Form1LiveTest, AnArchiveThatCannotBeOpenedLeavesTheRecordingGoing) {
+    const QByteArray notes = "Not an archive, but my notes.\n";
+    writeFile(QStringLiteral("archive.sqlite"), notes);
+    startServer();
+    const QString live = dir.filePath(QStringLiteral("live.kss"));
+    listen(live);
+    ASSERT_TRUE(listening());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("Archive"));
+    EXPECT_TRUE(messages.shown[0].text.contains(archive())) << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("The recording goes on")));
+    ASSERT_TRUE(srv().run({AwaitClient(), Send(TestFrame(1))}));
+    ASSERT_TRUE(framesArrive(1));
+    action(QStringLiteral("MenuFileStopListening"))->trigger();
+    EXPECT_EQ(RecordedFrames(live), TestFrame(1));
+    EXPECT_EQ(ReadFile(archive()), notes);
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(Form1LiveTest, WithoutKeepLiveFramesTheArchiveIsLeftAlone) {
+    action(QStringLiteral("MenuArchiveKeepLive"))->trigger();
+    startServer();
+    listen(dir.filePath(QStringLiteral("live.kss")));
+    ASSERT_TRUE(srv().run({AwaitClient(), Send(TestFrame(1))}));
+    ASSERT_TRUE(framesArrive(1));
+    action(QStringLiteral("MenuFileStopListening"))->trigger();
+    EXPECT_FALSE(QFileInfo::exists(archive()));
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("Text4"))->toolTip().contains(QStringLiteral("archive")));
 }
 
 // Listening again: the recording goes on while the dialog is open and after a cancel; another
