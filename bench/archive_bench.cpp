@@ -14,7 +14,7 @@
 #include "archive.h"
 #include "archive_import.h"
 #include "archive_reader.h"
-#include "bench_logs.h"
+#include "bench_archive.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -155,28 +155,8 @@ qint64 ResidentBytes() {
     return 0;
 }
 
-// An archive of a million frames and more: generated logs of 200,000 frames each, one after
-// the other in time (about 46 days each), imported once and kept.
-QString MillionFrameArchive() {
-    const QString path = Program("bench-archive-1M.sqlite");
-    Archive archive;
-    if (archive.open(path, Archive::CreateOrOpen)) qFatal("cannot create %s", qPrintable(path));
-    for (std::uint64_t seed = 1; archive.frameCount().value_or(0) < 1000000; ++seed) {
-        const QString log = Program("bench-archive-part.kss");
-        samplelog::Options options;
-        options.frames = 200000;
-        options.seed = seed;
-        options.start = 1254730530u + std::uint32_t(seed - 1) * 47u * 86400u;
-        bench::WriteBenchLog(log, options);
-        std::printf("  building: log %llu\n", static_cast<unsigned long long>(seed));
-        if (ImportLog(archive, {log}).status != ImportResult::Done) qFatal("import failed");
-        QFile::remove(log);
-    }
-    return path;
-}
-
 void ReadFigures() {
-    const QString path = MillionFrameArchive();
+    const QString path = bench::EnsureMillionFrameArchive();
     std::printf("read of %s\n", qPrintable(path));
     for (int round = 1; round <= EnvOr("CORVANE_BENCH_ROUNDS", 3); ++round) {
         QElapsedTimer timer;

@@ -6,11 +6,14 @@
 //   - selecting a channel (chart rebuilt and repainted) with 1,000,000 frames;
 //   - zoom and pan steps of the chart (reduced afresh and repainted) at 1,000,000 frames;
 //   - opening, showing and charting the 150-frame sample pass;
-//   - memory per stored frame.
+//   - memory per stored frame;
+//   - the station archive of a million frames shown (time, stalls, memory), and the chart steps
+//     on its satellite-time axis.
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/corvane_ui_bench [LOG]   (default: the 100 MB bench log)
-//   CORVANE_BENCH_ONLY=small,select,zoom,load,sequence picks some of them.
+//   CORVANE_BENCH_ONLY=small,select,zoom,load,sequence,archive picks some of them.
 
+#include "bench_archive.h"
 #include "bench_logs.h"
 #include "bench_window.h"
 #include "chart_view.h"
@@ -18,16 +21,19 @@
 #include "history_chart.h"
 #include "status_line.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
@@ -82,9 +88,10 @@ long RssKb() {
     return 0;
 }
 
-void LoadResponsiveness(const QString& log) {
-    QTemporaryDir folder;
-    Form1 form(bench::WindowSetup(folder.path()));
+// The window stays responsive while start() loads something on its worker: the time until the
+// window shows it, the longest stall of the event loop, the longest gap between two progress
+// updates, and the memory the frames took.
+void Responsiveness(Form1& form, const QString& what, const std::function<void()>& start) {
     form.show();
     QElapsedTimer clock;
     clock.start();
@@ -102,7 +109,7 @@ void LoadResponsiveness(const QString& log) {
     auto* status = form.findChild<StatusLine*>(QStringLiteral("Text4"));
     qint64 lastProgress = 0, longestProgressGap = 0;
     int updates = 0;
-    QObject::connect(status, &StatusLine::textChanged, [&] {
+    const QMetaObject::Connection progress = QObject::connect(status, &StatusLine::textChanged, [&] {
         const qint64 now = clock.elapsed();
         if (updates++ > 0) longestProgressGap = std::max(longestProgressGap, now - lastProgress);
         lastProgress = now;
@@ -112,15 +119,14 @@ void LoadResponsiveness(const QString& log) {
         clock.restart();
         lastTick = 0;
         ticker.start();
-        form.openLogFile(log); // read on the worker: the window goes on meanwhile
+        start(); // read on the worker: the window goes on meanwhile
     });
-    QObject::connect(&form, &Form1::loadFinished, [&] {
+    const QMetaObject::Connection finished = QObject::connect(&form, &Form1::loadFinished, [&] {
         const qint64 total = clock.elapsed();
         QTimer::singleShot(50, [&, total] {
             ticker.stop();
             const double frames = double(form.module().FrameCount());
-            std::printf("load %s: %.0f frames in %lld ms\n", qPrintable(QFileInfo(log).fileName()), frames,
-                        total);
+            std::printf("load %s: %.0f frames in %lld ms\n", qPrintable(what), frames, total);
             std::printf("  longest event-loop stall: %lld ms\n", longestStall);
             std::printf("  longest gap between progress updates: %lld ms (%d updates)\n", longestProgressGap,
                         updates);
@@ -131,21 +137,20 @@ void LoadResponsiveness(const QString& log) {
         });
     });
     QCoreApplication::exec();
+    QObject::disconnect(progress);
+    QObject::disconnect(finished);
 }
 
-// The chart as the window has it, on a window of its own.
-struct ChartOnScreen {
-    QWidget parent;
-    HistoryChart chart{&parent};
-    MillionFrames frames;
+void LoadResponsiveness(const QString& log) {
+    QTemporaryDir folder;
+    Form1 form(bench::WindowSetup(folder.path()));
+    Responsiveness(form, QFileInfo(log).fileName(), [&] { form.openLogFile(log); });
+}
 
-    ChartOnScreen() {
-        chart.setGeometry(0, 0, 777, 273);
-        parent.resize(800, 300);
-        parent.show();
-        chart.show(frames, 5);
-        settle();
-    }
+// Steps on a chart on screen as the user makes them.
+struct ChartSteps {
+    HistoryChart& chart;
+
     void settle() {
         QCoreApplication::processEvents();
         chart.view()->viewport()->repaint();
@@ -176,6 +181,22 @@ struct ChartOnScreen {
     void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent event(type, QPointF(at), viewport()->mapToGlobal(QPointF(at)), button, buttons, {});
         QApplication::sendEvent(viewport(), &event);
+    }
+};
+
+// The chart as the window has it, on a window of its own, with a million frames.
+struct ChartOnScreen {
+    QWidget parent;
+    HistoryChart chart{&parent};
+    MillionFrames frames;
+    ChartSteps steps{chart};
+
+    ChartOnScreen() {
+        chart.setGeometry(0, 0, 777, 273);
+        parent.resize(800, 300);
+        parent.show();
+        chart.show(frames, 5);
+        steps.settle();
     }
 };
 
@@ -235,17 +256,23 @@ void ChartMillionFrames() {
     ChartOnScreen screen;
     std::vector<double> times(7);
     for (double& time : times)
-        time = screen.timed([&] { screen.chart.show(screen.frames, 5); });
+        time = screen.steps.timed([&] { screen.chart.show(screen.frames, 5); });
     std::printf("select a channel with 1,000,000 frames (chart rebuilt and painted): %.1f ms median\n",
                 Median(times));
 }
 
-void ChartZoomAndPan() {
-    ChartOnScreen screen;
+// Zoom in with the wheel until at most narrowest is in view, out again to the whole, and pan
+// by key and by drag across a wide and a narrow part: each step reduced afresh and painted.
+void ZoomAndPan(ChartSteps& screen, double narrowest) {
     std::vector<double> zoomIn, zoomOut, panKeys, panDrag;
-    while (screen.chart.frameRange().to - screen.chart.frameRange().from > 4.5)
+    screen.chart.showWholeLog();
+    screen.settle();
+    const AxisRange whole = screen.chart.frameRange();
+    const double span = whole.to - whole.from;
+    const auto inView = [&] { return screen.chart.frameRange().to - screen.chart.frameRange().from; };
+    while (inView() > narrowest && zoomIn.size() < 200)
         zoomIn.push_back(screen.timed([&] { screen.wheel(1); }));
-    while (screen.chart.frameRange().to - screen.chart.frameRange().from < MillionFrames::Count - 1)
+    while (inView() < span * 0.999 && zoomOut.size() < 200)
         zoomOut.push_back(screen.timed([&] { screen.wheel(-1); }));
     if (qEnvironmentVariableIsSet("CORVANE_BENCH_VERBOSE")) {
         std::printf("  zoom steps in, then out (ms):");
@@ -254,8 +281,8 @@ void ChartZoomAndPan() {
                 std::printf(" %.0f", t);
         std::printf("\n");
     }
-    for (double span : {100000.0, 5000.0}) { // many frames to a column, and a few
-        screen.chart.showFrames(400000, 400000 + span);
+    for (double part : {0.1, 0.005}) { // many frames to a column, and a few
+        screen.chart.showFrames(whole.from + 0.4 * span, whole.from + (0.4 + part) * span);
         screen.settle();
         for (int i = 0; i < 10; ++i)
             panKeys.push_back(screen.timed([&] { screen.key(Qt::Key_Right); }));
@@ -272,11 +299,31 @@ void ChartZoomAndPan() {
         std::printf("  %-34s %3zu steps: %5.1f ms median, %5.1f ms longest\n", what, t.size(), Median(t),
                     Longest(t));
     };
-    std::printf("chart steps with 1,000,000 frames (reduced afresh and painted):\n");
-    report("zoom in (wheel, to 4 frames)", zoomIn);
-    report("zoom out (wheel, to the whole log)", zoomOut);
+    report("zoom in (wheel)", zoomIn);
+    report("zoom out (wheel, to the whole)", zoomOut);
     report("pan (Right key)", panKeys);
     report("pan (right-button drag)", panDrag);
+}
+
+void ChartZoomAndPan() {
+    ChartOnScreen screen;
+    std::printf("chart steps with 1,000,000 frames (reduced afresh and painted), down to 4 frames:\n");
+    ZoomAndPan(screen.steps, 4.5);
+}
+
+// The station archive of a million frames shown in the window (Archive > Show Archive), then
+// the chart of its eight months on the satellite-time axis explored down to a minute.
+void ArchiveWindow() {
+    const QString archive = EnsureMillionFrameArchive();
+    QTemporaryDir folder;
+    QSettings(QDir(folder.path()).filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("archive/path"), archive);
+    Form1 form(bench::WindowSetup(folder.path()));
+    Responsiveness(form, QFileInfo(archive).fileName() + QStringLiteral(" (Show Archive)"),
+                   [&] { form.findChild<QAction*>(QStringLiteral("MenuArchiveShow"))->trigger(); });
+    ChartSteps steps{*form.findChild<HistoryChart*>()};
+    std::printf("chart steps on the archive's satellite-time axis (eight months, down to a minute):\n");
+    ZoomAndPan(steps, 60);
 }
 
 void SmallLog() {
@@ -290,7 +337,10 @@ void SmallLog() {
     for (int i = 0; i < 11; ++i) {
         QElapsedTimer t;
         t.start();
-        form.openLogFile(log);
+        QEventLoop loaded;
+        QObject::connect(&form, &Form1::loadFinished, &loaded, &QEventLoop::quit);
+        form.openLogFile(log); // on the worker: until the window shows it
+        loaded.exec();
         form.findChild<QChartView*>(QStringLiteral("MSChart1"))->viewport()->repaint();
         times.push_back(double(t.nsecsElapsed()) / 1e6);
     }
@@ -314,5 +364,6 @@ int main(int argc, char** argv) {
     if (wanted("zoom")) ChartZoomAndPan();
     if (wanted("load")) LoadResponsiveness(big);
     if (wanted("sequence")) LogSequence(big);
+    if (wanted("archive")) ArchiveWindow();
     return 0;
 }

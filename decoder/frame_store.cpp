@@ -16,6 +16,20 @@ double FrameStore::value(std::size_t n, int channel) const {
     return calibrator_.value(channel, double(r->raw[std::size_t(channel)]));
 }
 
+void FrameStore::channelValues(int channel, std::size_t first, std::size_t count, double* out) const {
+    const std::size_t c = std::size_t(channel);
+    constexpr std::size_t Ahead = 16; // frames: the memory of each is far from the last
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + Ahead < count)
+            if (const FrameReadings* later = readingsOf(first + i + Ahead))
+                __builtin_prefetch(&later->raw[c]);
+        const FrameReadings* r = readingsOf(first + i);
+        out[i] = r && r->carries(channel) && !r->sensorLimit(channel)
+                     ? calibrator_.value(channel, double(r->raw[c]))
+                     : 0;
+    }
+}
+
 void FrameStore::values(std::size_t n, double (&out)[ShownChannels]) const {
     const FrameReadings* r = readingsOf(n);
     if (!r) {

@@ -56,6 +56,7 @@ public:
     std::uint32_t time(std::size_t n) const override { return frames_[n - 1].time; }
     double value(std::size_t n, int channel) const override;
     void values(std::size_t n, double (&out)[ShownChannels]) const override;
+    void channelValues(int channel, std::size_t first, std::size_t count, double* out) const override;
 
     FrameKind kind(std::size_t n) const;
     // Whether frame n carried channel (0 to 77): a frame of another length carries none, a short

@@ -19,6 +19,12 @@ public:
     // Frame n's calibrated value of channel (0 to 77) at full precision; 0 for a channel the
     // frame did not carry.
     virtual double value(std::size_t n, int channel) const = 0;
+    // The values of channel of frames first to first + count - 1 at once, into out (a chart
+    // reading a million frames).
+    virtual void channelValues(int channel, std::size_t first, std::size_t count, double* out) const {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = value(first + i, channel);
+    }
     // The values of channels 0 to 77 of frame n at once.
     virtual void values(std::size_t n, double (&out)[ShownChannels]) const {
         for (int c = 0; c < ShownChannels; ++c)

@@ -105,6 +105,15 @@ TEST(FrameStoreValues, EveryValueOfARandomLogIsTheDecodersOwnBitForBit) {
             ASSERT_EQ(std::bit_cast<std::uint64_t>(values[c]), want) << "frame " << n << " channel " << c;
         }
     }
+    // A channel read over a run of frames (the chart's way) gives the same doubles.
+    for (int c = 0; c < ShownChannels; ++c) {
+        std::vector<double> column(store.count() - 10);
+        store.channelValues(c, 6, column.size(), column.data());
+        for (std::size_t i = 0; i < column.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(column[i]),
+                      std::bit_cast<std::uint64_t>(expected[i + 5].value[c]))
+                << "frame " << i + 6 << " channel " << c;
+    }
 }
 
 TEST(FrameStoreValues, KeepTheCoefficientsTheyWereDecodedWith) {

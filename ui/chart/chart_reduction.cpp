@@ -3,6 +3,7 @@
 #include "time_order.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -52,6 +53,28 @@ struct Column {
     }
 };
 
+// A channel's values read frame after frame, a block at a time (one call to the table a block,
+// not one a frame).
+class ValueBlocks {
+public:
+    ValueBlocks(const FrameTable& frames, int channel) : frames_(frames), channel_(channel) {}
+    double operator()(std::size_t r) {
+        if (r < start_ || r >= start_ + size_) {
+            start_ = r;
+            size_ = std::min(Block, frames_.count() - r + 1);
+            frames_.channelValues(channel_, r, size_, values_.data());
+        }
+        return values_[r - start_];
+    }
+
+private:
+    static constexpr std::size_t Block = 4096;
+    const FrameTable& frames_;
+    const int channel_;
+    std::size_t start_ = 0, size_ = 0;
+    std::array<double, Block> values_{};
+};
+
 void AppendFrame(QList<QPointF>& points, const FrameTable& frames, int channel, std::size_t r) {
     points.append(QPointF(double(r), frames.value(r, channel)));
 }
@@ -82,8 +105,9 @@ FrameSpan FramesWithin(double from, double to, std::size_t count) {
 
 StatsSum SumOver(const FrameTable& frames, int channel, FrameSpan span) {
     StatsSum stats;
+    ValueBlocks values(frames, channel);
     for (std::size_t r = span.first; r <= span.last && !span.empty(); ++r)
-        stats.add(frames.value(r, channel));
+        stats.add(values(r));
     return stats;
 }
 
@@ -103,9 +127,10 @@ ReducedPoints ReduceForView(const FrameTable& frames, int channel, double from, 
     reduced.points.reserve(qsizetype(std::min(span.size(), 4 * columnCount)) + 2);
     if (before >= 1) AppendFrame(reduced.points, frames, channel, before);
     StatsSum stats;
+    ValueBlocks values(frames, channel);
     if (span.size() <= columnCount) {
         for (std::size_t r = span.first; r <= span.last && !span.empty(); ++r) {
-            const double value = frames.value(r, channel);
+            const double value = values(r);
             reduced.points.append(QPointF(double(r), value));
             stats.add(value);
         }
@@ -120,7 +145,7 @@ ReducedPoints ReduceForView(const FrameTable& frames, int channel, double from, 
                 column = Column();
                 columnIndex = index;
             }
-            const double value = frames.value(r, channel);
+            const double value = values(r);
             column.add(r, value);
             stats.add(value);
         }
@@ -144,7 +169,10 @@ TimeReduced ReduceOverTime(const FrameTable& frames, const TimeOrder& order, int
     const std::size_t columnCount = std::size_t(std::max(columns, 1));
     const double span = std::max(to - from, 1e-9);
     const auto x = [&](std::size_t p) { return order.timeAt(p); };
-    const auto value = [&](std::size_t p) { return frames.value(order.frameAt(p), channel); };
+    ValueBlocks blocks(frames, channel);
+    const auto value = [&](std::size_t p) {
+        return order.inFrameOrder() ? blocks(p) : frames.value(order.frameAt(p), channel);
+    };
     QList<QPointF> points;
     if (first > 1) points.append(QPointF(x(first - 1), value(first - 1)));
     StatsSum stats;
@@ -155,21 +183,30 @@ TimeReduced ReduceOverTime(const FrameTable& frames, const TimeOrder& order, int
             stats.add(v);
         }
     } else if (first <= last) {
-        Column column;
-        std::size_t columnIndex = 0;
-        for (std::size_t p = first; p <= last; ++p) {
-            const auto index = std::size_t(
+        // The column of a position; it never goes down along the positions, so each column's
+        // end is found by a binary search and its frames are read without their times.
+        const auto columnOf = [&](std::size_t p) {
+            return std::size_t(
                 std::clamp((x(p) - from) / span * double(columnCount), 0.0, double(columnCount - 1)));
-            if (index != columnIndex && column.first != 0) {
-                column.appendTo(points, x);
-                column = Column();
+        };
+        for (std::size_t p = first; p <= last;) {
+            const std::size_t index = columnOf(p);
+            std::size_t low = p + 1, high = last + 1; // the first position of a later column
+            while (low < high) {
+                const std::size_t middle = low + (high - low) / 2;
+                if (columnOf(middle) == index)
+                    low = middle + 1;
+                else
+                    high = middle;
             }
-            columnIndex = index;
-            const double v = value(p);
-            column.add(p, v);
-            stats.add(v);
+            Column column;
+            for (; p < low; ++p) {
+                const double v = value(p);
+                column.add(p, v);
+                stats.add(v);
+            }
+            column.appendTo(points, x);
         }
-        column.appendTo(points, x);
     }
     if (last < count) points.append(QPointF(x(last + 1), value(last + 1)));
     // The line breaks where two points are further apart in time than a gap.

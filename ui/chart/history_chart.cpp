@@ -5,6 +5,7 @@
 #include "chart_view.h"
 #include "colours.h"
 #include "fonts.h"
+#include "line_runs.h"
 #include "text_forms.h"
 
 #include <QCategoryAxis>
@@ -48,7 +49,7 @@ void StyleSeries(QLineSeries* series) {
     line.setCosmetic(true);
     series->setPen(line);
     series->setColor(colours::ChartLine);
-    series->setMarkerSize(4);
+    series->setMarkerSize(2 * LineRuns::DotRadius);
 }
 
 // The decimals of a "%.Nf" label format.
@@ -65,8 +66,8 @@ AxisRange WholeLogRange(std::size_t count) {
 }
 
 HistoryChart::HistoryChart(QWidget* parent)
-    : QWidget(parent), view_(new ChartView(this)), chart_(new QChart), frameAxis_(new QValueAxis),
-      timeAxis_(new QCategoryAxis(this)), valueAxis_(new QValueAxis),
+    : QWidget(parent), view_(new ChartView(this)), chart_(new QChart), series_(new QLineSeries),
+      frameAxis_(new QValueAxis), timeAxis_(new QCategoryAxis(this)), valueAxis_(new QValueAxis),
       ownForms_(std::make_unique<TextForms>(QLocale())), forms_(ownForms_.get()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -77,9 +78,8 @@ HistoryChart::HistoryChart(QWidget* parent)
     view_->setViewportUpdateMode(QGraphicsView::FullViewportUpdate); // nothing left behind by a pan
     chart_->legend()->hide();
     chart_->setBackgroundRoundness(0);
-    series_.push_back(new QLineSeries);
-    StyleSeries(series_.front());
-    chart_->addSeries(series_.front());
+    StyleSeries(series_);
+    chart_->addSeries(series_);
     frameAxis_->setLabelFormat(QStringLiteral("%.0f")); // whole frame numbers ("%d" is not localized)
     frameAxis_->setTickType(QValueAxis::TicksDynamic);
     frameAxis_->setTickAnchor(0);
@@ -90,13 +90,16 @@ HistoryChart::HistoryChart(QWidget* parent)
         axis->setLabelsFont(fonts::Plain());
     chart_->addAxis(frameAxis_, Qt::AlignBottom);
     chart_->addAxis(valueAxis_, Qt::AlignLeft);
-    series_.front()->attachAxis(frameAxis_);
-    series_.front()->attachAxis(valueAxis_);
+    series_->attachAxis(frameAxis_);
+    series_->attachAxis(valueAxis_);
     // The view owns the chart, the chart its series and axes. The empty chart a view starts with
     // is handed back by setChart, not deleted.
     std::unique_ptr<QChart> empty(view_->chart());
     view_->setChart(chart_);
     overlay_ = std::make_unique<ChartOverlay>(chart_);
+    runs_ = new LineRuns(chart_);
+    for (QValueAxis* axis : {frameAxis_, static_cast<QValueAxis*>(timeAxis_), valueAxis_})
+        connect(axis, &QValueAxis::rangeChanged, this, [this] { runs_->update(); });
 
     connect(view_, &ChartView::zoomRequested, this, &HistoryChart::zoom);
     connect(view_, &ChartView::framesChosen, this, &HistoryChart::showFrames);
@@ -181,8 +184,8 @@ void HistoryChart::appendPoints(std::size_t before, std::size_t n) {
     const ValueStats stats = logSum_->result();
     applyFrameAxis();
     applyValueAxis(stats, true);
-    series_.front()->setPointsVisible(n * DotPixels <= std::size_t(logicalColumns()));
-    series_.front()->append(added);
+    series_->setPointsVisible(n * DotPixels <= std::size_t(logicalColumns()));
+    series_->append(added);
     setMarker(marker_);
     updateSummary(stats);
 }
@@ -262,8 +265,9 @@ void HistoryChart::redraw(bool keepPlotWidth) {
         applyTimeAxis();
     }
     if (!logSum_) logSum_ = SumOver(*frames_, channel_, FrameSpan{1, n});
-    for (QLineSeries* series : series_)
-        series->setPointsVisible(inView * DotPixels <= std::size_t(logicalColumns()));
+    const bool dots = inView * DotPixels <= std::size_t(logicalColumns());
+    series_->setPointsVisible(dots);
+    runs_->setDots(dots);
     applyValueAxis(shown, keepPlotWidth);
     for (QAbstractAxis* axis : chart_->axes())
         axis->setVisible(true);
@@ -275,30 +279,17 @@ void HistoryChart::redraw(bool keepPlotWidth) {
     updateSummary(shown);
 }
 
-// The runs of the line, each a series of its own; series no run needs stay, empty and hidden.
+// The line over frame numbers is one run, a series; the runs over time, however many (the
+// passes of months), are one item that draws them all.
 void HistoryChart::drawSegments(const QList<QList<QPointF>>& segments) {
-    for (qsizetype i = 0; i < segments.size(); ++i) {
-        QLineSeries* series = segmentSeries(int(i));
-        series->replace(segments[i]);
-        series->setVisible(true);
-    }
-    for (std::size_t i = std::size_t(segments.size()); i < series_.size(); ++i) {
-        series_[i]->clear();
-        series_[i]->setVisible(i == 0);
-    }
     plotShown_ = int(segments.size());
-}
-
-QLineSeries* HistoryChart::segmentSeries(int index) {
-    while (series_.size() <= std::size_t(index)) {
-        auto* series = new QLineSeries;
-        StyleSeries(series);
-        chart_->addSeries(series);
-        series->attachAxis(chart_->axes(Qt::Horizontal).first());
-        series->attachAxis(valueAxis_);
-        series_.push_back(series);
+    if (axis_ == Axis::Frames && segments.size() == 1) {
+        runs_->setRuns({});
+        series_->replace(segments.front());
+    } else {
+        series_->clear();
+        runs_->setRuns(segments);
     }
-    return series_[std::size_t(index)];
 }
 
 void HistoryChart::applyFrameAxis() {
@@ -475,6 +466,7 @@ void HistoryChart::choose(QPointF value) {
 // its points reduced afresh once the layout settles.
 void HistoryChart::plotAreaChanged() {
     overlay_->place();
+    runs_->place();
     if (count() > 0 && std::abs(plotColumns() - reducedColumns_) > ColumnSlack)
         QMetaObject::invokeMethod(
             this, [this] { redraw(); }, Qt::QueuedConnection);
@@ -504,9 +496,9 @@ QStringList HistoryChart::limitTexts() const {
 }
 
 QList<QPointF> HistoryChart::points() const {
-    QList<QPointF> all;
-    for (int i = 0; i < plotShown_ && std::size_t(i) < series_.size(); ++i)
-        all += series_[std::size_t(i)]->points();
+    QList<QPointF> all = series_->points();
+    for (const QList<QPointF>& run : runs_->runs())
+        all += run;
     return all;
 }
 

@@ -27,6 +27,8 @@ class QValueAxis;
 
 namespace corvane {
 
+class LineRuns;
+
 class ChartOverlay;
 class TextForms;
 
@@ -144,7 +146,6 @@ private:
     void buildMenu();
     void redraw(bool keepPlotWidth = false);
     void drawSegments(const QList<QList<QPointF>>& segments);
-    QLineSeries* segmentSeries(int index);
     void applyFrameAxis();
     void applyTimeAxis();
     void applyValueAxis(const ValueStats& stats, bool keepPlotWidth);
@@ -166,7 +167,8 @@ private:
 
     ChartView* view_;
     QChart* chart_;
-    std::vector<QLineSeries*> series_; // the runs of the line; the first always there
+    QLineSeries* series_;      // the line over frame numbers (a live log appends to it)
+    LineRuns* runs_ = nullptr; // the runs of the line over time; the chart's item
     QValueAxis* frameAxis_;
     QCategoryAxis* timeAxis_;
     QValueAxis* valueAxis_;

@@ -139,8 +139,7 @@ void HistoryChart::setAxis(Axis axis) {
     keepInLog();
     QAbstractAxis* leaving = axis == Axis::Time ? static_cast<QAbstractAxis*>(frameAxis_) : timeAxis_;
     QAbstractAxis* coming = axis == Axis::Time ? static_cast<QAbstractAxis*>(timeAxis_) : frameAxis_;
-    for (QLineSeries* series : series_)
-        series->detachAxis(leaving);
+    series_->detachAxis(leaving);
     chart_->removeAxis(leaving);
     leaving->setParent(this); // the chart gives it back
     if (count() > 0) {
@@ -150,8 +149,7 @@ void HistoryChart::setAxis(Axis axis) {
             applyFrameAxis();
     }
     chart_->addAxis(coming, Qt::AlignBottom);
-    for (QLineSeries* series : series_)
-        series->attachAxis(coming);
+    series_->attachAxis(coming);
     (axis == Axis::Time ? timeAxisAction_ : frameAxisAction_)->setChecked(true);
     redraw();
 }

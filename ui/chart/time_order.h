@@ -18,6 +18,8 @@ public:
     void clear();
 
     std::size_t count() const { return count_; }
+    // Positions are frame numbers: the times never go back.
+    bool inFrameOrder() const { return sorted_; }
     std::size_t frameAt(std::size_t position) const {
         return sorted_ ? position : std::size_t(index_[position - 1]);
     }
