@@ -26,7 +26,7 @@ public:
     }
 
     Produced next(FrameStore& block) {
-        block = FrameStore(request_.calibrator);
+        if (block.bytes() == 0) block = FrameStore(request_.calibrator); // else emptied, with its calibration
         while (block.count() < CsvBlockFrames) {
             if (!cursor_.next()) {
                 if (!cursor_.failure().isEmpty()) return Produced::Stop;

@@ -69,6 +69,11 @@ void FrameStore::clear() {
     readings_.clear();
 }
 
+void FrameStore::reuse() {
+    frames_.rewind();
+    readings_.rewind();
+}
+
 void FrameStore::swap(FrameStore& other) noexcept {
     std::swap(calibrator_, other.calibrator_);
     std::swap(frames_, other.frames_);

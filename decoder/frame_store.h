@@ -70,6 +70,8 @@ public:
     FrameReadings& appendReadings(std::uint32_t time, FrameKind kind);
 
     void clear();
+    // Forgets every frame but keeps the memory, for the next block of frames of the same log.
+    void reuse();
     void swap(FrameStore& other) noexcept;
 
     // Bytes held.
@@ -105,6 +107,7 @@ private:
             chunks_.clear();
             size_ = 0;
         }
+        void rewind() { size_ = 0; }
         std::size_t bytes() const { return chunks_.size() * ChunkBytes; }
 
     private:

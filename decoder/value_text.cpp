@@ -1,5 +1,6 @@
 #include "value_text.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -47,6 +48,36 @@ bool RoundCents(double magnitude, std::uint64_t* cents) {
     return true;
 }
 
+// "00" to "99": two digits at once.
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[std::size_t(2 * i)] = char('0' + i / 10);
+        pairs[std::size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return pairs;
+}();
+
+char* WritePair(char* p, unsigned pair) {
+    std::memcpy(p, &DigitPairs[2 * pair], 2);
+    return p + 2;
+}
+
+// The digits of a whole number; most readings have at most four.
+char* WriteWhole(char* p, std::uint64_t whole) {
+    if (whole < 10) {
+        *p = char('0' + whole);
+        return p + 1;
+    }
+    if (whole < 100) return WritePair(p, unsigned(whole));
+    if (whole < 1000) {
+        *p = char('0' + whole / 100);
+        return WritePair(p + 1, unsigned(whole % 100));
+    }
+    if (whole < 10000) return WritePair(WritePair(p, unsigned(whole / 100)), unsigned(whole % 100));
+    return std::to_chars(p, p + 20, whole).ptr;
+}
+
 } // namespace
 
 char* WriteTwoDecimals(char* p, double value, std::string_view decimalPoint) {
@@ -60,11 +91,14 @@ char* WriteTwoDecimals(char* p, double value, std::string_view decimalPoint) {
         return WriteText(WriteText(p, decimalPoint), "00");
     }
     if (cents != 0 && std::signbit(value)) *p++ = '-';
-    p = WriteText(std::to_chars(p, p + 20, cents / 100).ptr, decimalPoint);
-    const auto hundredths = unsigned(cents % 100);
-    *p++ = char('0' + hundredths / 10);
-    *p++ = char('0' + hundredths % 10);
-    return p;
+    const std::uint64_t whole = cents / 100;
+    const auto hundredths = unsigned(cents - whole * 100);
+    p = WriteWhole(p, whole);
+    if (decimalPoint.size() == 1)
+        *p++ = decimalPoint.front();
+    else
+        p = WriteText(p, decimalPoint);
+    return WritePair(p, hundredths);
 }
 
 void AppendTwoDecimals(std::string& out, double value, std::string_view decimalPoint) {

@@ -20,9 +20,12 @@ struct Lines {
     std::string text;
     NonFiniteValues nonFinite; // numbered from the block's first frame
     std::size_t frames = 0;
+    FrameStore block; // the frames of a streamed block, given back for the next
 };
 
 // Blocks of lines formatted ahead on worker threads, handed out in the order they were begun.
+// The memory of a block written (its text, its frames) goes to a block begun later: filling
+// fresh memory costs page faults that cost as much as the formatting.
 class OrderedBlocks {
 public:
     explicit OrderedBlocks(NonFiniteValues* nonFinite)
@@ -30,19 +33,45 @@ public:
 
     bool full() const { return pending_.size() >= ahead_; }
     bool empty() const { return pending_.empty(); }
+    // Begins format(lines) on a worker thread, with the memory of a block written before.
     template <class Format> void begin(Format&& format) {
+        Lines lines;
+        if (!spare_.empty()) {
+            lines = std::move(spare_.back());
+            spare_.pop_back();
+        }
         // Without a thread to spare (the system is short of memory), the block is formatted
         // when it is handed out instead.
         pending_.push_back(
-            std::async(std::launch::async | std::launch::deferred, std::forward<Format>(format)));
+            std::async(std::launch::async | std::launch::deferred,
+                       [format = std::forward<Format>(format), lines = std::move(lines)]() mutable {
+                           format(lines);
+                           return std::move(lines);
+                       }));
     }
-    // The oldest block; waits for it if it is not formatted yet.
-    std::string next() {
+    // An emptied store of a block written, or a new one.
+    FrameStore spareStore() {
+        if (stores_.empty()) return FrameStore();
+        FrameStore store = std::move(stores_.back());
+        stores_.pop_back();
+        return store;
+    }
+    // The oldest block into out (waiting for it if it is not formatted yet); what out held goes to
+    // a later block.
+    void next(std::string& out) {
         Lines block = pending_.front().get();
         pending_.pop_front();
         if (nonFinite_) nonFinite_->merge(block.nonFinite, handedFrames_);
         handedFrames_ += block.frames;
-        return std::move(block.text);
+        out.swap(block.text);
+        if (block.block.bytes() > 0) {
+            block.block.reuse();
+            stores_.push_back(std::move(block.block));
+        }
+        block.text.clear();
+        block.nonFinite = {};
+        block.frames = 0;
+        spare_.push_back(std::move(block));
     }
 
 private:
@@ -50,6 +79,8 @@ private:
     NonFiniteValues* nonFinite_;
     std::size_t handedFrames_ = 0;
     std::deque<std::future<Lines>> pending_;
+    std::vector<Lines> spare_; // without their frames
+    std::vector<FrameStore> stores_;
 };
 
 std::vector<ProtectedFile> Protected(const CsvOptions& options) {
@@ -58,11 +89,11 @@ std::vector<ProtectedFile> Protected(const CsvOptions& options) {
     return files;
 }
 
-// Lines first to last of frames.
-Lines FormatLines(const FrameTable& frames, std::size_t first, std::size_t last, const TextForms& shared) {
+// Lines first to last of frames into lines.
+void FormatLines(Lines& lines, const FrameTable& frames, std::size_t first, std::size_t last,
+                 const TextForms& shared) {
     // A copy for this thread: its date cache is its own.
     const TextForms forms = shared; // NOLINT(performance-unnecessary-copy-initialization)
-    Lines lines;
     lines.frames = last - first + 1;
     lines.text.reserve(lines.frames * 600);
     NonFiniteValues own; // numbered as frames numbers them
@@ -71,7 +102,6 @@ Lines FormatLines(const FrameTable& frames, std::size_t first, std::size_t last,
     for (std::size_t c = 0; c < own.firstFrame.size(); ++c)
         if (own.firstFrame[c] != 0)
             lines.nonFinite.note(int(c), own.firstFrame[c] - (first - 1), own.firstValue[c]);
-    return lines;
 }
 
 QString NonFiniteText(double value) {
@@ -180,13 +210,13 @@ WriteResult WriteCsv(const QString& path, const FrameTable& frames, const QStrin
             if (!std::exchange(headed, true)) {
                 out = CsvHeader(names);
             } else {
-                out = lines.next();
+                lines.next(out);
                 handed = std::min(handed + CsvBlockFrames, count);
             }
             for (; !lines.full() && begun < count; begun += CsvBlockFrames) {
                 const std::size_t last = std::min(begun + CsvBlockFrames, count);
-                lines.begin([&frames, &forms, first = begun + 1, last] {
-                    return FormatLines(frames, first, last, forms);
+                lines.begin([&frames, &forms, first = begun + 1, last](Lines& block) {
+                    FormatLines(block, frames, first, last, forms);
                 });
             }
             if (sinceReport.elapsed() >= options.progressIntervalMs) {
@@ -208,15 +238,16 @@ WriteResult WriteCsvStream(const QString& path, const FrameBlocks& nextBlock, co
             if (!std::exchange(headed, true))
                 out = CsvHeader(names);
             else if (!lines.empty())
-                out = lines.next();
+                lines.next(out);
             while (!lastBlock && !lines.full()) {
-                FrameStore block;
+                FrameStore block = lines.spareStore();
                 const Produced produced = nextBlock(block);
                 if (produced == Produced::Stop) return Produced::Stop;
                 lastBlock = produced == Produced::Done;
                 if (block.count() > 0)
-                    lines.begin([&forms, block = std::move(block)] {
-                        return FormatLines(block, 1, block.count(), forms);
+                    lines.begin([&forms, block = std::move(block)](Lines& formatted) mutable {
+                        FormatLines(formatted, block, 1, block.count(), forms);
+                        formatted.block = std::move(block);
                     });
             }
             return lastBlock && lines.empty() ? Produced::Done : Produced::More;

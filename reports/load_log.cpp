@@ -171,8 +171,10 @@ LoadResult Stream(ByteSource& source, const TextForms& forms, const LoadRequest&
         while (step == Reader::More && frames.count() < CsvBlockFrames)
             step = reader.step();
         failed = step == Reader::Failed;
+        // The next frames go into the memory of the block handed in, where it has any.
+        FrameStore next = block.bytes() > 0 ? std::move(block) : FrameStore(frames.calibrator());
         block = std::move(frames);
-        frames = FrameStore(block.calibrator());
+        frames = std::move(next);
         return failed ? Produced::Stop : step == Reader::End ? Produced::Done : Produced::More;
     };
     LoadResult result;

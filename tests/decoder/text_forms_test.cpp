@@ -86,26 +86,28 @@ TEST_P(ValueTexts, TwoDecimalsAndWholeNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ValueTexts,
-    ::testing::Values(ValueCase{"Pi", 3.14159, "3.14", "3"}, ValueCase{"Half", 2047.5, "2047.50", "2048"},
-                      ValueCase{"Zero", 0, "0.00", "0"}, ValueCase{"NegativeZero", -0.0, "0.00", "0"},
-                      ValueCase{"NegativeOneAndHalf", -1.5, "-1.50", "-2"},
-                      ValueCase{"TinyRoundsToZero", 0.004, "0.00", "0"},
-                      ValueCase{"TinyNegativeRoundsToZero", -0.004, "0.00", "0"},
-                      ValueCase{"ExactTieAwayFromZero", 0.125, "0.13", "0"},
-                      ValueCase{"NegativeExactTie", -0.625, "-0.63", "-1"},
-                      ValueCase{"NotQuiteTieBelow", 2.675, "2.67", "3"}, // 2.67499999...
-                      ValueCase{"NotQuiteTieAbove", 0.005, "0.01", "0"}, // 0.00500000...0104
-                      ValueCase{"CarryIntoUnits", 99.995, "100.00", "100"},
-                      ValueCase{"NoGrouping", 1234567.891, "1234567.89", "1234568"},
-                      ValueCase{"WholeTieToEvenDown", 2.5, "2.50", "2"},
-                      ValueCase{"WholeTieToEvenUp", 3.5, "3.50", "4"},
-                      ValueCase{"WholeNegativeTie", -2.5, "-2.50", "-2"},
-                      ValueCase{"Twelve", 12.5, "12.50", "12"},
-                      ValueCase{"Beyond32Bits", 3e9 + 0.5, "3000000000.50", "3000000000"},
-                      ValueCase{"Below32Bits", -2999999999.5, "-2999999999.50", "-3000000000"},
-                      ValueCase{"LargeTie", 70368744177664.125, "70368744177664.13", "70368744177664"},
-                      ValueCase{"Huge", 1e20, "100000000000000000000.00", "100000000000000000000"},
-                      ValueCase{"HugeNegative", -1e17, "-100000000000000000.00", "-100000000000000000"}),
+    ::testing::Values(
+        ValueCase{"Pi", 3.14159, "3.14", "3"}, ValueCase{"Half", 2047.5, "2047.50", "2048"},
+        ValueCase{"Zero", 0, "0.00", "0"}, ValueCase{"NegativeZero", -0.0, "0.00", "0"},
+        ValueCase{"NegativeOneAndHalf", -1.5, "-1.50", "-2"},
+        ValueCase{"TinyRoundsToZero", 0.004, "0.00", "0"},
+        ValueCase{"TinyNegativeRoundsToZero", -0.004, "0.00", "0"},
+        ValueCase{"ExactTieAwayFromZero", 0.125, "0.13", "0"},
+        ValueCase{"NegativeExactTie", -0.625, "-0.63", "-1"},
+        ValueCase{"NotQuiteTieBelow", 2.675, "2.67", "3"}, // 2.67499999...
+        ValueCase{"NotQuiteTieAbove", 0.005, "0.01", "0"}, // 0.00500000...0104
+        ValueCase{"CarryIntoUnits", 99.995, "100.00", "100"}, ValueCase{"TwoDigits", 10.25, "10.25", "10"},
+        ValueCase{"ThreeDigits", 100.75, "100.75", "101"},
+        ValueCase{"FourDigits", 9999.75, "9999.75", "10000"},
+        ValueCase{"FiveDigits", 10000.25, "10000.25", "10000"},
+        ValueCase{"NoGrouping", 1234567.891, "1234567.89", "1234568"},
+        ValueCase{"WholeTieToEvenDown", 2.5, "2.50", "2"}, ValueCase{"WholeTieToEvenUp", 3.5, "3.50", "4"},
+        ValueCase{"WholeNegativeTie", -2.5, "-2.50", "-2"}, ValueCase{"Twelve", 12.5, "12.50", "12"},
+        ValueCase{"Beyond32Bits", 3e9 + 0.5, "3000000000.50", "3000000000"},
+        ValueCase{"Below32Bits", -2999999999.5, "-2999999999.50", "-3000000000"},
+        ValueCase{"LargeTie", 70368744177664.125, "70368744177664.13", "70368744177664"},
+        ValueCase{"Huge", 1e20, "100000000000000000000.00", "100000000000000000000"},
+        ValueCase{"HugeNegative", -1e17, "-100000000000000000.00", "-100000000000000000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Numbers and dates may follow different locales (LC_NUMERIC and LC_TIME).
