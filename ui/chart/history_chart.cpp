@@ -294,6 +294,8 @@ void HistoryChart::drawSegments(const QList<QList<QPointF>>& segments) {
 
 void HistoryChart::applyFrameAxis() {
     SetAxisRange(frameAxis_, x_.from, x_.to, FrameTickInterval(x_.to - x_.from, MaxFrameTicks));
+    timeOverhang_ = 0;
+    setPlotMargins(extraLeft_);
 }
 
 // A tick at the start and the end of the time in view and at every step of time between them,
@@ -319,6 +321,11 @@ void HistoryChart::applyTimeAxis() {
         timeAxis_->append(label, tick.at);
     }
     timeAxis_->setRange(x_.from, x_.to);
+    // The last label sits centred on the end of the plot: half of it needs room on the right.
+    timeOverhang_ = ticks.isEmpty()
+                        ? 0
+                        : QFontMetricsF(timeAxis_->labelsFont()).horizontalAdvance(ticks.last().label) / 2;
+    setPlotMargins(extraLeft_);
 }
 
 // Ticks at whole multiples of a 1, 2 or 5 step, whatever range the values or the user chose.
@@ -343,7 +350,9 @@ void HistoryChart::applyValueAxis(const ValueStats& stats, bool keepPlotWidth) {
 }
 
 void HistoryChart::setPlotMargins(int extraLeft) {
-    const QMargins margins(ChartMargin + extraLeft, ChartMargin + overlay_->summaryHeight(), ChartMargin,
+    extraLeft_ = extraLeft;
+    const int right = std::max(ChartMargin, int(std::ceil(timeOverhang_)));
+    const QMargins margins(ChartMargin + extraLeft, ChartMargin + overlay_->summaryHeight(), right,
                            ChartMargin);
     if (chart_->margins() != margins) chart_->setMargins(margins);
 }

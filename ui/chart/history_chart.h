@@ -198,6 +198,8 @@ private:
     bool shownWhole_ = true;     // and whether the whole of it was in view
     int plotShown_ = 0;          // the runs of the line drawn
     double labelReserve_ = 0;    // room left of the plot for the value axis's labels
+    int extraLeft_ = 0;          // what of it the margin adds to the labels' own room
+    double timeOverhang_ = 0;    // room right of the plot for half the time axis's last label
 };
 
 // Frames in view of a log of count, when nothing is zoomed: 1 to count, or 0 to 2 for one frame.
