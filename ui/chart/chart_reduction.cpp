@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <new>
+#include <vector>
 
 namespace corvane {
 
@@ -32,12 +35,20 @@ struct Column {
         last = r;
         lastValue = value;
     }
+    // The frames (or positions) of those points.
+    void appendPositionsTo(std::vector<std::size_t>& positions) const {
+        forEachPick([&](std::size_t r, double) { positions.push_back(r); });
+    }
     // Its points in frame order, each frame once.
     void appendTo(QList<QPointF>& points) const {
         appendTo(points, [](std::size_t r) { return double(r); });
     }
     // The same with x of each point's position given by x.
     template <class X> void appendTo(QList<QPointF>& points, X x) const {
+        forEachPick([&](std::size_t r, double value) { points.append(QPointF(x(r), value)); });
+    }
+    // f(frame, value) for its first, lowest and highest (in frame order) and last, each once.
+    template <class F> void forEachPick(F f) const {
         const bool lowFirst = lowest <= highest;
         const std::pair<std::size_t, double> picks[4] = {
             {first, firstValue},
@@ -47,18 +58,23 @@ struct Column {
         std::size_t previous = 0;
         for (const auto& [r, value] : picks) {
             if (r == previous) continue;
-            points.append(QPointF(x(r), value));
+            f(r, value);
             previous = r;
         }
     }
 };
 
 // A channel's values read frame after frame, a block at a time (one call to the table a block,
-// not one a frame).
+// not one a frame). Given the frames that will be read, when they are many, their values are read
+// at once, half of them on a second thread: computing the values is most of a reduction's time.
 class ValueBlocks {
 public:
-    ValueBlocks(const FrameTable& frames, int channel) : frames_(frames), channel_(channel) {}
+    ValueBlocks(const FrameTable& frames, int channel, std::size_t first = 0, std::size_t last = 0)
+        : frames_(frames), channel_(channel) {
+        if (first >= 1 && last >= first && last - first + 1 >= ReadAheadFrom) readAhead(first, last);
+    }
     double operator()(std::size_t r) {
+        if (r - aheadStart_ < ahead_.size()) return ahead_[r - aheadStart_]; // below start: wraps
         if (r < start_ || r >= start_ + size_) {
             start_ = r;
             size_ = std::min(Block, frames_.count() - r + 1);
@@ -69,8 +85,28 @@ public:
 
 private:
     static constexpr std::size_t Block = 4096;
+    static constexpr std::size_t ReadAheadFrom = std::size_t(1) << 17; // below, a thread costs more
+
+    void readAhead(std::size_t first, std::size_t last) {
+        try {
+            ahead_.resize(last - first + 1);
+        } catch (const std::bad_alloc&) {
+            return; // read block by block instead
+        }
+        aheadStart_ = first;
+        const std::size_t half = ahead_.size() / 2;
+        // Without a thread to spare, the second half is read here too.
+        auto second = std::async(std::launch::async | std::launch::deferred, [this, first, half] {
+            frames_.channelValues(channel_, first + half, ahead_.size() - half, ahead_.data() + half);
+        });
+        frames_.channelValues(channel_, first, half, ahead_.data());
+        second.get();
+    }
+
     const FrameTable& frames_;
     const int channel_;
+    std::vector<double> ahead_;
+    std::size_t aheadStart_ = 0;
     std::size_t start_ = 0, size_ = 0;
     std::array<double, Block> values_{};
 };
@@ -105,7 +141,7 @@ FrameSpan FramesWithin(double from, double to, std::size_t count) {
 
 StatsSum SumOver(const FrameTable& frames, int channel, FrameSpan span) {
     StatsSum stats;
-    ValueBlocks values(frames, channel);
+    ValueBlocks values(frames, channel, span.first, span.last);
     for (std::size_t r = span.first; r <= span.last && !span.empty(); ++r)
         stats.add(values(r));
     return stats;
@@ -127,7 +163,7 @@ ReducedPoints ReduceForView(const FrameTable& frames, int channel, double from, 
     reduced.points.reserve(qsizetype(std::min(span.size(), 4 * columnCount)) + 2);
     if (before >= 1) AppendFrame(reduced.points, frames, channel, before);
     StatsSum stats;
-    ValueBlocks values(frames, channel);
+    ValueBlocks values(frames, channel, span.first, span.last);
     if (span.size() <= columnCount) {
         for (std::size_t r = span.first; r <= span.last && !span.empty(); ++r) {
             const double value = values(r);
@@ -169,17 +205,22 @@ TimeReduced ReduceOverTime(const FrameTable& frames, const TimeOrder& order, int
     const std::size_t columnCount = std::size_t(std::max(columns, 1));
     const double span = std::max(to - from, 1e-9);
     const auto x = [&](std::size_t p) { return order.timeAt(p); };
-    ValueBlocks blocks(frames, channel);
+    ValueBlocks blocks(frames, channel, order.inFrameOrder() ? first : 0, last);
     const auto value = [&](std::size_t p) {
         return order.inFrameOrder() ? blocks(p) : frames.value(order.frameAt(p), channel);
     };
     QList<QPointF> points;
-    if (first > 1) points.append(QPointF(x(first - 1), value(first - 1)));
+    std::vector<std::size_t> positions; // of the points
+    const auto add = [&](std::size_t p, double v) {
+        points.append(QPointF(x(p), v));
+        positions.push_back(p);
+    };
+    if (first > 1) add(first - 1, value(first - 1));
     StatsSum stats;
     if (first <= last && last - first + 1 <= columnCount) {
         for (std::size_t p = first; p <= last; ++p) {
             const double v = value(p);
-            points.append(QPointF(x(p), v));
+            add(p, v);
             stats.add(v);
         }
     } else if (first <= last) {
@@ -206,17 +247,25 @@ TimeReduced ReduceOverTime(const FrameTable& frames, const TimeOrder& order, int
                 stats.add(v);
             }
             column.appendTo(points, x);
+            column.appendPositionsTo(positions);
         }
     }
-    if (last < count) points.append(QPointF(x(last + 1), value(last + 1)));
-    // The line breaks where two points are further apart in time than a gap.
+    if (last < count) add(last + 1, value(last + 1));
+    // The line breaks between two points where a pass begins between them: two frames in a row
+    // lie further apart in time than a gap (two points of one pass may lie further apart than
+    // that; the frames between them are still one line).
+    const std::vector<std::size_t>& passStarts = order.passStarts(gap);
     QList<QPointF> segment;
-    for (const QPointF& point : points) {
-        if (!segment.isEmpty() && point.x() - segment.last().x() > gap) {
-            reduced.segments.append(segment);
-            segment.clear();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (i > 0) {
+            const auto start =
+                std::upper_bound(passStarts.begin(), passStarts.end(), positions[std::size_t(i - 1)]);
+            if (start != passStarts.end() && *start <= positions[std::size_t(i)]) {
+                reduced.segments.append(segment);
+                segment.clear();
+            }
         }
-        segment.append(point);
+        segment.append(points[i]);
     }
     if (!segment.isEmpty()) reduced.segments.append(segment);
     reduced.stats = stats.result();

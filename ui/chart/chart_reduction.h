@@ -72,7 +72,8 @@ struct TimeReduced {
 
 // The points that draw channel over the times [from, to] of a plot columns pixels wide, the
 // frames taken in the order of their time, each pixel column (a span of time) reduced as
-// ReduceForView reduces them; where two points lie more than gap seconds apart, the line breaks.
+// ReduceForView reduces them; the line breaks where a pass begins (a frame more than gap seconds
+// after the frame before it in time), and only there.
 TimeReduced ReduceOverTime(const FrameTable& frames, const TimeOrder& order, int channel, double from,
                            double to, int columns, double gap);
 

@@ -10,6 +10,22 @@ void TimeOrder::clear() {
     count_ = 0;
     sorted_ = true;
     index_.clear();
+    forgetPasses();
+}
+
+void TimeOrder::forgetPasses() const {
+    passes_ = Passes();
+}
+
+const std::vector<std::size_t>& TimeOrder::passStarts(double gap) const {
+    if (gap != passes_.gap || passes_.scanned > count_) {
+        forgetPasses();
+        passes_.gap = gap;
+    }
+    for (std::size_t p = std::max<std::size_t>(passes_.scanned + 1, 2); p <= count_; ++p)
+        if (timeAt(p) - timeAt(p - 1) > gap) passes_.starts.push_back(p);
+    passes_.scanned = count_;
+    return passes_.starts;
 }
 
 // Frames appended in time order extend the order as they are; one that goes back in time, or
@@ -21,6 +37,7 @@ void TimeOrder::follow(const FrameTable& table) {
         count_ = 0;
         sorted_ = true;
         index_.clear();
+        forgetPasses();
     }
     if (n == count_) return;
     const std::size_t from = count_; // frames from + 1 to n are new
@@ -37,6 +54,7 @@ void TimeOrder::follow(const FrameTable& table) {
 }
 
 void TimeOrder::rebuild() {
+    forgetPasses(); // the positions are new
     index_.resize(count_);
     std::iota(index_.begin(), index_.end(), std::uint32_t(1));
     std::stable_sort(index_.begin(), index_.end(),

@@ -30,14 +30,24 @@ public:
     std::size_t upperBound(double t) const;
     // The position of frame n.
     std::size_t positionOf(std::size_t frame) const;
+    // The positions where a pass begins: each whose time lies more than gap seconds after the time
+    // of the position before, in rising order. Found once and kept while the table grows.
+    const std::vector<std::size_t>& passStarts(double gap) const;
 
 private:
     void rebuild();
+    void forgetPasses() const;
 
     const FrameTable* table_ = nullptr;
     std::size_t count_ = 0;
     bool sorted_ = true;
     std::vector<std::uint32_t> index_; // positions to frames, when not sorted
+    struct Passes {
+        double gap = -1;
+        std::size_t scanned = 0; // positions 1 to scanned looked at
+        std::vector<std::size_t> starts;
+    };
+    mutable Passes passes_;
 };
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 // The points the chart draws for the part of the log in view, against every frame in it.
 #include "chart_reduction.h"
+#include "time_order.h"
 #include "value_table.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,15 @@ namespace {
 
 constexpr int Channel = 14;
 
-// A log of count frames whose values come from a formula, with a spike and a dip.
+// A log of count frames whose values come from a formula, with a spike and a dip; with passEnd,
+// the frames after it come a day later (a second pass).
 class FormulaTable final : public FrameTable {
 public:
-    explicit FormulaTable(std::size_t count) : count_(count) {}
+    explicit FormulaTable(std::size_t count, std::size_t passEnd = 0) : count_(count), passEnd_(passEnd) {}
     std::size_t count() const override { return count_; }
-    std::uint32_t time(std::size_t n) const override { return std::uint32_t(1254730530 + 60 * n); }
+    std::uint32_t time(std::size_t n) const override {
+        return std::uint32_t(1254730530 + 60 * n + (passEnd_ != 0 && n > passEnd_ ? 86400 : 0));
+    }
     double value(std::size_t n, int channel) const override {
         if (channel != Channel) return 0;
         if (n == count_ / 3 + 1) return 1e6;  // a spike
@@ -32,6 +36,7 @@ public:
 
 private:
     std::size_t count_;
+    std::size_t passEnd_;
 };
 
 struct RangeCase {
@@ -176,6 +181,73 @@ TEST(ReduceForView, AnEmptyLogHasNoPoints) {
     const testing::ValueTable table;
     EXPECT_TRUE(ReduceForView(table, Channel, 0, 2, 600).points.isEmpty());
 }
+
+struct TimeCase {
+    const char* name;
+    std::size_t frames, passEnd;
+    std::size_t first, last; // the frames whose times bound the view
+    int columns;
+    qsizetype segments;
+};
+
+class ReduceOverTimeTest : public ::testing::TestWithParam<TimeCase> {};
+
+// Over satellite time every point is a frame's time and value at full precision, in time order;
+// the lowest and highest frame in view are points; the line breaks between passes only; the
+// statistics are those of the frames in view.
+TEST_P(ReduceOverTimeTest, KeepsTheExtremesAndBreaksBetweenPasses) {
+    const TimeCase& c = GetParam();
+    const FormulaTable table(c.frames, c.passEnd);
+    TimeOrder order;
+    order.follow(table);
+    const TimeReduced reduced =
+        ReduceOverTime(table, order, Channel, table.time(c.first), table.time(c.last), c.columns, 600);
+    EXPECT_EQ(reduced.positions.first, c.first);
+    EXPECT_EQ(reduced.positions.last, c.last);
+    ASSERT_EQ(reduced.segments.size(), c.segments);
+
+    std::map<double, std::size_t> frameAt; // times rise with the frames
+    for (std::size_t r = 1; r <= c.frames; ++r)
+        frameAt[double(table.time(r))] = r;
+    double previous = -1;
+    std::vector<std::size_t> shown;
+    for (const QList<QPointF>& segment : reduced.segments)
+        for (const QPointF& p : segment) {
+            ASSERT_GT(p.x(), previous) << "in time order, each once";
+            previous = p.x();
+            ASSERT_EQ(frameAt.count(p.x()), 1u) << "a frame's time";
+            const std::size_t r = frameAt[p.x()];
+            ASSERT_EQ(p.y(), table.value(r, Channel)) << "frame " << r << " at full precision";
+            shown.push_back(r);
+        }
+    EXPECT_EQ(shown.front(), c.first > 1 ? c.first - 1 : c.first) << "the frame before leads in";
+    EXPECT_EQ(shown.back(), c.last < c.frames ? c.last + 1 : c.last) << "the frame after leads out";
+
+    double sum = 0, lowest = 1e300, highest = -1e300;
+    std::size_t low = 0, high = 0;
+    for (std::size_t r = c.first; r <= c.last; ++r) {
+        const double v = table.value(r, Channel);
+        sum += v;
+        if (v < lowest) lowest = v, low = r;
+        if (v > highest) highest = v, high = r;
+    }
+    EXPECT_NE(std::find(shown.begin(), shown.end(), low), shown.end()) << "the lowest frame " << low;
+    EXPECT_NE(std::find(shown.begin(), shown.end(), high), shown.end()) << "the highest frame " << high;
+    EXPECT_EQ(reduced.stats.count, c.last - c.first + 1);
+    EXPECT_EQ(reduced.stats.lowest, lowest);
+    EXPECT_EQ(reduced.stats.highest, highest);
+    const double mean = sum / double(c.last - c.first + 1);
+    EXPECT_NEAR(reduced.stats.mean, mean, 1e-9 * std::max(1.0, std::fabs(mean)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, ReduceOverTimeTest,
+    ::testing::Values(TimeCase{"TwoPassesOfManyFrames", 300000, 150000, 1, 300000, 700, 2},
+                      TimeCase{"ZoomedIntoTheFirstPass", 300000, 150000, 1000, 140000, 500, 1},
+                      TimeCase{"ZoomedAcrossThePasses", 300000, 150000, 149000, 151000, 640, 2},
+                      TimeCase{"FewerFramesThanColumns", 400, 200, 1, 400, 700, 2},
+                      TimeCase{"OnePass", 5000, 0, 10, 4990, 300, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace corvane
