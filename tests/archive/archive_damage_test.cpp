@@ -169,14 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
             [](DamagedArchive& t) {
                 {
                     QSqlDatabase db = t.plain(QStringLiteral("newer"));
-                    QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 2"));
+                    QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 3"));
                 }
                 QSqlDatabase::removeDatabase(QStringLiteral("newer"));
             },
-            "Cannot open archive @: it was written by a newer version of the program (archive version 2; "
-            "this version knows up to 1); it is left as it is",
-            "Cannot open archive @: it was written by a newer version of the program (archive version 2; "
-            "this version knows up to 1); it is left as it is"},
+            "Cannot open archive @: it was written by a newer version of the program (archive version 3; "
+            "this version knows up to 2); it is left as it is",
+            "Cannot open archive @: it was written by a newer version of the program (archive version 3; "
+            "this version knows up to 2); it is left as it is"},
         DamageCase{"AFolder",
                    [](DamagedArchive& t) {
                        QFile::remove(t.archive);
