@@ -1,6 +1,7 @@
+#include "isolated_settings.h"
+
 #include <QCoreApplication>
 #include <QLocale>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,7 @@ int main(int argc, char** argv) {
     for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
                              "NO_PROXY"})
         qunsetenv(name);
-    // Settings and the default archive in a test folder of their own, never the user's: no test
-    // can find a server URL the user saved.
-    QStandardPaths::setTestModeEnabled(true);
+    const corvane::testing::IsolatedSettings isolated;
     QCoreApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());
     ::testing::InitGoogleTest(&argc, argv);

@@ -177,12 +177,12 @@ TEST(StationSettingsTest, AreRememberedAndStartWithSharingOff) {
     EXPECT_EQ(StationIncomplete(read), std::nullopt);
 }
 
-// Both programs read one store; under test, it is a test folder's, never the user's.
+// Both programs read one store; under test, it is a test folder's, never the user's, and a
+// server on 127.0.0.1 is remembered there.
 TEST(StationSettingsTest, SharedStoreIsTheProgramsOwn) {
     const auto settings = OpenSharedSettings();
-    EXPECT_TRUE(settings->fileName().endsWith(QStringLiteral("/corvane-telemetry/corvane-telemetry.conf")))
-        << settings->fileName().toStdString();
-    EXPECT_TRUE(settings->fileName().contains(QStringLiteral("/.qttest/"))) << settings->fileName().toStdString();
+    EXPECT_EQ(settings->fileName(), qEnvironmentVariable("XDG_CONFIG_HOME") + "/corvane-telemetry/corvane-telemetry.conf");
+    EXPECT_EQ(LoadStationSettings(*settings).serverUrl, "http://127.0.0.1:9/nothing-listens/");
 }
 
 } // namespace
