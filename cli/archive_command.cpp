@@ -84,7 +84,7 @@ int Export(Archive& archive, const ArchiveOptions& options, const ArchiveRun& ru
 // answered by then waits in the queue for the next run.
 void FinishSharing(Uploader& uploader) {
     uploader.queueChanged();
-    if (!uploader.idle() && !uploader.serverUnreachable()) {
+    if (!uploader.caughtUp() && !uploader.serverUnreachable()) {
         QEventLoop loop;
         QObject::connect(&uploader, &Uploader::drained, &loop, &QEventLoop::quit);
         QObject::connect(&uploader, &Uploader::unreachable, &loop, &QEventLoop::quit);

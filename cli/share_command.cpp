@@ -5,6 +5,7 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <QUrl>
 
 namespace corvane {
 
@@ -102,6 +103,10 @@ void ReportSharing(Uploader& uploader, QTextStream& err) {
 }
 
 QString SharingSummary(const Uploader& uploader) {
+    if (uploader.dryRun())
+        return QStringLiteral("sharing: dry run, %1 frames written to %2; %3")
+            .arg(uploader.written())
+            .arg(QUrl(uploader.station().serverUrl).toLocalFile(), ShareCountsText(uploader.counts()));
     return QStringLiteral("sharing: %1; server %2").arg(ShareCountsText(uploader.counts()), uploader.station().serverUrl);
 }
 
@@ -118,10 +123,12 @@ int RunShareImported(const QString& archive, const StationSettings& station, QTe
     QEventLoop loop;
     QObject::connect(&uploader, &Uploader::drained, &loop, &QEventLoop::quit);
     QObject::connect(&uploader, &Uploader::failed, &loop, &QEventLoop::quit);
-    if (!uploader.idle() && !RunUntilStopSignal(loop, err)) return SomeLeft;
+    if (!uploader.caughtUp() && !RunUntilStopSignal(loop, err)) return SomeLeft;
+    const bool caughtUp = uploader.caughtUp();
     uploader.stop(5000);
     out << SharingSummary(uploader) << Qt::endl;
-    return uploader.counts().waiting == 0 && uploader.error().isEmpty() ? Success : SomeLeft;
+    const bool done = uploader.dryRun() ? caughtUp : uploader.counts().waiting == 0;
+    return done && uploader.error().isEmpty() ? Success : SomeLeft;
 }
 
 } // namespace corvane

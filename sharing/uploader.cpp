@@ -36,6 +36,7 @@ qint64 Uploader::now() const {
 std::optional<QString> Uploader::start() {
     if (started_) return std::nullopt;
     stopped_ = pausing_ = unreachable_ = drainedSaid_ = false;
+    written_ = 0;
     error_.clear();
     if (const auto why = StationIncomplete(station_)) return QStringLiteral("Cannot share frames: %1").arg(*why);
     url_ = *CheckServerUrl(station_.serverUrl, nullptr);
@@ -148,10 +149,16 @@ void Uploader::send(const QueuedFrame& frame) {
 
 void Uploader::sendToFile(const QueuedFrame& frame) {
     if (const auto why = AppendDryRun(url_.toLocalFile(), SidsFormBody(station_, frame.ax25, *frame.receivedMs))) {
+        pending_.push_front(frame); // the next try goes on with it: what was written is not written again
         retryLater(*why);
         return;
     }
-    recordShared(frame);
+    ++written_;
+    if (unreachable_) {
+        unreachable_ = false;
+        emit back();
+    }
+    emit countsChanged(counts_);
 }
 
 void Uploader::finished(QNetworkReply* reply) {
@@ -217,8 +224,10 @@ void Uploader::recordRefused(const QueuedFrame& frame, const QString& reason) {
 void Uploader::retryLater(const QString& reason) {
     if (!pausing_) {
         pausing_ = true;
-        pending_.clear();
-        lastFetched_ = 0;
+        if (!dryRun_) { // the next try starts again at the oldest frame not answered
+            pending_.clear();
+            lastFetched_ = 0;
+        }
         if (!unreachable_) {
             unreachable_ = true;
             emit unreachable(reason, retryMs_);

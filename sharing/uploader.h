@@ -32,8 +32,9 @@ struct UploaderOptions {
 // records each answer in the queue as it comes: any 2xx shares the frame, a 4xx refuses it for
 // good with the server's reason, and a 5xx, a timeout or a network error stops the sending for
 // a while (firstRetryMs, doubling to lastRetryMs) after which it starts again at the oldest frame
-// not answered. A file:///path URL is the dry run: each form body is appended to that file as a
-// line instead. It works on the event loop of its thread, with a connection to the archive of its
+// not answered. A file:///path URL is the dry run: each waiting form body is appended to that file
+// as a line instead, once a run, and the queue is left as it stands (the frames still wait for a
+// server). It works on the event loop of its thread, with a connection to the archive of its
 // own; other programs and threads may add to the queue meanwhile (queueChanged()).
 class Uploader final : public QObject {
     Q_OBJECT
@@ -55,6 +56,12 @@ public:
     void stop(int graceMs = 0);
 
     const ShareCounts& counts() const { return counts_; }
+    // Dry run: the form bodies written to the file in this run.
+    bool dryRun() const { return dryRun_; }
+    qint64 written() const { return written_; }
+    // Every frame of the queue was answered (or written, in a dry run) as far as it stands: what
+    // drained() said last, until frames join or a retry begins.
+    bool caughtUp() const { return drainedSaid_; }
     // Nothing waits and nothing is under way.
     bool idle() const;
     bool serverUnreachable() const { return unreachable_; }
@@ -63,6 +70,7 @@ public:
     // Why the uploader stopped on its own (the archive failed); empty while all goes well.
     const QString& error() const { return error_; }
     const StationSettings& station() const { return station_; }
+    const QString& archivePath() const { return archivePath_; }
 
 signals:
     void countsChanged(const corvane::ShareCounts& counts);
@@ -111,6 +119,7 @@ private:
     bool unreachable_ = false;
     bool drainedSaid_ = false;
     bool dispatching_ = false;
+    qint64 written_ = 0;
     QString error_;
 };
 

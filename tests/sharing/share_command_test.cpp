@@ -100,6 +100,35 @@ TEST_F(ShareCommand, SaysARefusalAndAServerThatFailsAndComesBack) {
                                      .toStdString());
 }
 
+// The dry run writes what would be sent and leaves the queue waiting for a server.
+TEST_F(ShareCommand, DryRunWritesTheBodiesAndKeepsTheQueue) {
+    testing::StoreFrames(archive, testing::Pass(2));
+    QStringList args{"--archive", "@/station.sqlite", "--share-imported", "--station", "DL1ABC", "--position",
+                     "49.73145,8.95564", "--norad", "99999", "--share-url", "file://@/would-send.txt"};
+    EXPECT_EQ(run(args), 0);
+    EXPECT_EQ(err.toStdString(), "");
+    EXPECT_EQ(out.toStdString(), at("@/station.sqlite: 2 frames queued for sharing\n"
+                                    "sharing: dry run, 2 frames written to @/would-send.txt; shared 0, waiting 2, "
+                                    "refused 0\n")
+                                     .toStdString());
+    EXPECT_EQ(testing::ReadFile(dir.filePath(QStringLiteral("would-send.txt"))).toStdString(),
+              "noradID=99999&source=DL1ABC&timestamp=2009-09-28T08%3A00%3A00.042Z"
+              "&frame=A8989A92404062A082868440406303F0006DC04A006400&locator=longLat&longitude=8.95564E"
+              "&latitude=49.73145N\n"
+              "noradID=99999&source=DL1ABC&timestamp=2009-09-28T08%3A00%3A01.042Z"
+              "&frame=A8989A92404062A082868440406303F0016DC04A006500&locator=longLat&longitude=8.95564E"
+              "&latitude=49.73145N\n");
+    EXPECT_TRUE(server.requests().empty());
+
+    // The real run afterwards sends both.
+    args.last() = QStringLiteral("{url}");
+    EXPECT_EQ(run(args), 0);
+    EXPECT_EQ(out.toStdString(), at("@/station.sqlite: 0 frames queued for sharing\n"
+                                    "sharing: shared 2, waiting 0, refused 0; server {url}\n")
+                                     .toStdString());
+    EXPECT_EQ(server.accepted().size(), 2);
+}
+
 struct UsageCase {
     const char* name;
     QStringList args;

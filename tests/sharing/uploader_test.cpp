@@ -180,7 +180,8 @@ TEST_F(UploaderTest, AtMostFourRequestsUnderWayOnConnectionsKeptAlive) {
     EXPECT_LE(server.connectionsTaken(), 8);
 }
 
-// The dry run writes each form body as a line, in queue order, and sends nothing.
+// The dry run writes each form body as a line, in queue order, sends nothing and leaves the
+// queue as it was: the frames still wait for a server.
 TEST_F(UploaderTest, DryRunAppendsTheFormBodiesToTheFile) {
     testing::StoreFrames(archive, testing::Pass(2));
     ASSERT_EQ(queueArchived(), 2);
@@ -189,8 +190,12 @@ TEST_F(UploaderTest, DryRunAppendsTheFormBodiesToTheFile) {
         auto u = uploader(QUrl::fromLocalFile(out).toString(), quick);
         QSignalSpy drained(u.get(), &Uploader::drained);
         ASSERT_TRUE(drained.wait(WaitMs));
-        EXPECT_EQ(u->counts(), (ShareCounts{2, 0, 0}));
+        EXPECT_EQ(u->counts(), (ShareCounts{0, 2, 0}));
+        EXPECT_EQ(u->written(), 2);
+        QTest::qWait(100);
+        EXPECT_EQ(u->written(), 2); // once a run
     }
+    EXPECT_EQ(testing::QueueRows(archive), (std::vector<QueueRow>{{1, 0, ""}, {2, 0, ""}}));
     QFile file(out);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(),

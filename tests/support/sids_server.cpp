@@ -28,7 +28,7 @@ QByteArray Header(const QByteArray& head, const QByteArray& name) {
 
 } // namespace
 
-SidsServer::SidsServer(QObject* parent) : QObject(parent) {
+SidsServer::SidsServer(QObject* parent) : QObject(parent), server_(this) {
     connect(&server_, &QTcpServer::newConnection, this, &SidsServer::accept);
 }
 

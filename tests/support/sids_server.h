@@ -78,7 +78,7 @@ private:
     void read(QTcpSocket* socket);
     void answer(QTcpSocket* socket, Answer answer);
 
-    QTcpServer server_;
+    QTcpServer server_; // a child, so that it moves to the thread the server is moved to
     quint16 port_ = 0;
     QString error_;
     std::deque<Answer> next_;
