@@ -74,6 +74,7 @@ struct Drain {
     double seconds = 0;
     double cpuSeconds = 0; // this thread's
     qint64 longestStallMs = 0;
+    int stallsOver50Ms = 0;
     ShareCounts counts;
 };
 
@@ -83,7 +84,9 @@ Drain DrainTo(const QString& archive, const QString& url) {
     QElapsedTimer clock, sinceTick;
     QTimer tick; // every ms: the gaps between ticks are the event loop's stalls
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        drain.longestStallMs = std::max(drain.longestStallMs, sinceTick.restart());
+        const qint64 gap = sinceTick.restart();
+        drain.longestStallMs = std::max(drain.longestStallMs, gap);
+        drain.stallsOver50Ms += gap > 50 ? 1 : 0;
     });
     const double cpu = ThreadCpuSeconds();
     clock.start();
@@ -114,8 +117,9 @@ double QueueCpuSeconds(const QString& path) {
     for (;;) {
         const auto frames = queue.waiting(after, 256);
         if (!frames || frames->empty()) break;
+        // One answer a transaction: the uploader's slowest case, an answer at a time.
         for (const QueuedFrame& frame : *frames)
-            queue.markShared(frame.id, 1254124800042);
+            queue.record({{frame.id, true, {}, 1254124800042}});
         after = frames->back().id;
     }
     return ThreadCpuSeconds() - cpu;
@@ -153,8 +157,10 @@ int main(int argc, char* argv[]) {
     std::printf("Sharing a backlog of %d frames\n", n);
     std::printf("  to a local server:   %.2f s, %.0f frames/s (goal >= 200); server took %lld; %s\n", toServer.seconds,
                 n / toServer.seconds, static_cast<long long>(received), qPrintable(ShareCountsText(toServer.counts)));
-    std::printf("    uploader's thread: %.3f ms CPU a frame; longest event-loop stall %lld ms (goal < 50)\n",
-                1000 * toServer.cpuSeconds / n, static_cast<long long>(toServer.longestStallMs));
+    std::printf("    uploader's thread: %.3f ms CPU a frame; longest event-loop stall %lld ms (goal < 50), %d over "
+                "50 ms\n",
+                1000 * toServer.cpuSeconds / n, static_cast<long long>(toServer.longestStallMs),
+                toServer.stallsOver50Ms);
     std::printf("  the queue alone:     %.3f ms CPU a frame (goal <= 1 ms)\n", 1000 * queueCpu / n);
     std::printf("  dry run to a file:   %.2f s, %.0f frames/s; %.3f ms CPU a frame; longest stall %lld ms\n",
                 toFile.seconds, n / toFile.seconds, 1000 * toFile.cpuSeconds / n,

@@ -15,7 +15,8 @@ QString ShareCountsText(const ShareCounts& counts) {
     return QStringLiteral("shared %1, waiting %2, refused %3").arg(counts.shared).arg(counts.waiting).arg(counts.refused);
 }
 
-ShareQueue::ShareQueue(Archive& archive) : archive_(archive), waiting_(archive.database()), answer_(archive.database()) {
+ShareQueue::ShareQueue(Archive& archive)
+    : archive_(archive), waiting_(archive.database()), answer_(archive.database()), transaction_(archive.database()) {
     waiting_.setForwardOnly(true);
 }
 
@@ -95,24 +96,27 @@ std::optional<std::vector<QueuedFrame>> ShareQueue::waiting(qint64 after, int li
     return frames;
 }
 
-bool ShareQueue::markShared(qint64 id, qint64 answeredMs) {
+bool ShareQueue::record(const std::vector<Answer>& answers) {
+    if (answers.empty()) return true;
     if (!prepare(answer_, "UPDATE share SET state = ?, reason = ?, answered_ms = ? WHERE id = ? AND state = 0"))
         return false;
-    answer_.addBindValue(int(Shared));
-    answer_.addBindValue(QVariant(QMetaType(QMetaType::QString)));
-    answer_.addBindValue(answeredMs);
-    answer_.addBindValue(id);
-    return answer_.exec() || fail(answer_);
-}
-
-bool ShareQueue::markRefused(qint64 id, const QString& reason, qint64 answeredMs) {
-    if (!prepare(answer_, "UPDATE share SET state = ?, reason = ?, answered_ms = ? WHERE id = ? AND state = 0"))
-        return false;
-    answer_.addBindValue(int(Refused));
-    answer_.addBindValue(reason);
-    answer_.addBindValue(answeredMs);
-    answer_.addBindValue(id);
-    return answer_.exec() || fail(answer_);
+    // IMMEDIATE: the write lock at once, waiting for another writer (a live recording's batch).
+    if (!transaction_.exec(QStringLiteral("BEGIN IMMEDIATE"))) return fail(transaction_);
+    for (const Answer& a : answers) {
+        answer_.addBindValue(int(a.shared ? Shared : Refused));
+        answer_.addBindValue(a.shared ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a.reason));
+        answer_.addBindValue(a.answeredMs);
+        answer_.addBindValue(a.id);
+        if (!answer_.exec()) {
+            fail(answer_);
+            transaction_.exec(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+    }
+    if (transaction_.exec(QStringLiteral("COMMIT"))) return true;
+    fail(transaction_);
+    transaction_.exec(QStringLiteral("ROLLBACK"));
+    return false;
 }
 
 std::optional<std::vector<ShareRefusal>> ShareQueue::lastRefusals(int limit) {

@@ -55,9 +55,15 @@ public:
     std::optional<ShareCounts> counts();
     // The waiting frames queued after the one of id after, in queue order, at most limit of them.
     std::optional<std::vector<QueuedFrame>> waiting(qint64 after, int limit);
-    // Records the server's answer to a waiting frame; false after a failure.
-    bool markShared(qint64 id, qint64 answeredMs);
-    bool markRefused(qint64 id, const QString& reason, qint64 answeredMs);
+    // The server's answer to a waiting frame.
+    struct Answer {
+        qint64 id = 0;    // the frame's place in the queue
+        bool shared = false; // else refused, for reason
+        QString reason;
+        qint64 answeredMs = 0;
+    };
+    // Records answers, all in one transaction: all of them or, after a failure (false), none.
+    bool record(const std::vector<Answer>& answers);
     // The latest refusals, the latest first.
     std::optional<std::vector<ShareRefusal>> lastRefusals(int limit);
 
@@ -71,6 +77,7 @@ private:
     Archive& archive_;
     QSqlQuery waiting_;
     QSqlQuery answer_;
+    QSqlQuery transaction_;
     QString failure_;
 };
 

@@ -8,6 +8,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <utility>
+
 namespace corvane {
 
 namespace {
@@ -123,6 +125,7 @@ void Uploader::dispatch() {
     }
     dispatching_ = false;
     if (!stopped_ && !pausing_ && inFlight_.empty() && pending_.empty() && !drainedSaid_) {
+        recordAnswers();
         drainedSaid_ = true;
         emit drained();
     }
@@ -191,37 +194,54 @@ void Uploader::afterAnswer() {
 }
 
 void Uploader::recordShared(const QueuedFrame& frame) {
-    if (!queue_->markShared(frame.id, now())) {
-        fail(queue_->failure());
-        return;
+    unrecorded_.push_back({frame, {frame.id, true, {}, now()}});
+    if (!recordDue_) {
+        recordDue_ = true;
+        QTimer::singleShot(0, this, &Uploader::recordAnswers);
     }
-    ++counts_.shared;
-    --counts_.waiting;
-    retryMs_ = options_.firstRetryMs;
-    if (unreachable_) {
-        unreachable_ = false;
-        emit back();
-    }
-    emit countsChanged(counts_);
 }
 
 void Uploader::recordRefused(const QueuedFrame& frame, const QString& reason) {
-    const qint64 answered = now();
-    if (!queue_->markRefused(frame.id, reason, answered)) {
+    unrecorded_.push_back({frame, {frame.id, false, reason, now()}});
+    if (!recordDue_) {
+        recordDue_ = true;
+        QTimer::singleShot(0, this, &Uploader::recordAnswers);
+    }
+}
+
+void Uploader::recordAnswers() {
+    recordDue_ = false;
+    if (unrecorded_.empty() || !queue_) return;
+    std::vector<ShareQueue::Answer> answers;
+    answers.reserve(unrecorded_.size());
+    for (const Answered& a : unrecorded_)
+        answers.push_back(a.answer);
+    const std::vector<Answered> recorded = std::exchange(unrecorded_, {});
+    if (!queue_->record(answers)) {
         fail(queue_->failure());
         return;
     }
-    ++counts_.refused;
-    --counts_.waiting;
+    for (const Answered& a : recorded) {
+        --counts_.waiting;
+        if (a.answer.shared) {
+            ++counts_.shared;
+            retryMs_ = options_.firstRetryMs;
+        } else {
+            ++counts_.refused;
+        }
+    }
     if (unreachable_) {
         unreachable_ = false;
         emit back();
     }
-    emit refused({frame.frameId, frame.receivedMs.value_or(0), answered, reason});
+    for (const Answered& a : recorded)
+        if (!a.answer.shared)
+            emit refused({a.frame.frameId, a.frame.receivedMs.value_or(0), a.answer.answeredMs, a.answer.reason});
     emit countsChanged(counts_);
 }
 
 void Uploader::retryLater(const QString& reason) {
+    recordAnswers(); // what came before the failure is said before it
     if (!pausing_) {
         pausing_ = true;
         if (!dryRun_) { // the next try starts again at the oldest frame not answered
@@ -237,6 +257,7 @@ void Uploader::retryLater(const QString& reason) {
 }
 
 void Uploader::resume() {
+    recordAnswers(); // the oldest frame not answered is read from the queue: every answer in it first
     pausing_ = false;
     drainedSaid_ = false;
     dispatch();
@@ -274,6 +295,7 @@ void Uploader::stop(int graceMs) {
     }
     inFlight_.clear();
     pending_.clear();
+    recordAnswers();
     started_ = false;
     queue_.reset();
     archive_.reset();

@@ -93,6 +93,8 @@ private:
     void finished(QNetworkReply* reply);
     void recordShared(const QueuedFrame& frame);
     void recordRefused(const QueuedFrame& frame, const QString& reason);
+    // Answers are recorded together, once the event loop has taken every answer that came.
+    void recordAnswers();
     void retryLater(const QString& reason);
     void resume();
     void afterAnswer();
@@ -112,6 +114,12 @@ private:
     std::deque<QueuedFrame> pending_; // fetched from the queue, not sent yet
     qint64 lastFetched_ = 0;          // the queue id of the last frame fetched
     std::map<QNetworkReply*, QueuedFrame> inFlight_;
+    struct Answered {
+        QueuedFrame frame;
+        ShareQueue::Answer answer;
+    };
+    std::vector<Answered> unrecorded_; // answers that came, to record
+    bool recordDue_ = false;
     ShareCounts counts_;
     bool started_ = false;
     bool stopped_ = false;
