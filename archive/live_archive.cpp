@@ -120,8 +120,7 @@ void LiveArchive::run(const std::function<void(std::optional<QString>)>& opened)
         return;
     }
     QSqlQuery queue(archive.database());
-    if (options_.share &&
-        !queue.prepare(QStringLiteral("INSERT OR IGNORE INTO share (frame) VALUES (?)"))) {
+    if (options_.share && !queue.prepare(QStringLiteral("INSERT OR IGNORE INTO share (frame) VALUES (?)"))) {
         opened(archive.failure("write", queue.lastError()));
         return;
     }

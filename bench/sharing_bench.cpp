@@ -43,7 +43,8 @@ bool MakeBacklog(const QString& path, int n) {
         return false;
     }
     ArchiveWriter writer(archive);
-    if (!writer.start({FrameSource::Log, QStringLiteral("/bench/pass.kss")}) || !writer.beginBatch()) return false;
+    if (!writer.start({FrameSource::Log, QStringLiteral("/bench/pass.kss")}) || !writer.beginBatch())
+        return false;
     const QByteArray header = QByteArray::fromHex("00A8989A92404062A082868440406303F0");
     for (int i = 0; i < n; ++i) {
         QByteArray frame = header;
@@ -131,7 +132,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     QTemporaryDir dir;
-    const QString http = dir.filePath(QStringLiteral("http.sqlite")), file = dir.filePath(QStringLiteral("file.sqlite")),
+    const QString http = dir.filePath(QStringLiteral("http.sqlite")),
+                  file = dir.filePath(QStringLiteral("file.sqlite")),
                   queue = dir.filePath(QStringLiteral("queue.sqlite"));
     for (const QString& path : {http, file, queue})
         if (!MakeBacklog(path, n)) return 1;
@@ -141,26 +143,31 @@ int main(int argc, char* argv[]) {
     auto* server = new testing::SidsServer;
     server->moveToThread(&serverThread);
     bool listening = false;
-    QMetaObject::invokeMethod(server, [&] { listening = server->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        server, [&] { listening = server->listen(); }, Qt::BlockingQueuedConnection);
     if (!listening) return 1;
 
     const Drain toServer = DrainTo(http, server->url());
     qint64 received = 0;
-    QMetaObject::invokeMethod(server, [&] { received = qint64(server->accepted().size()); },
-                              Qt::BlockingQueuedConnection);
-    QMetaObject::invokeMethod(server, [&] { delete server; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        server, [&] { received = qint64(server->accepted().size()); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        server, [&] { delete server; }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
-    const Drain toFile = DrainTo(file, QUrl::fromLocalFile(dir.filePath(QStringLiteral("out.txt"))).toString());
+    const Drain toFile =
+        DrainTo(file, QUrl::fromLocalFile(dir.filePath(QStringLiteral("out.txt"))).toString());
     const double queueCpu = QueueCpuSeconds(queue);
 
     std::printf("Sharing a backlog of %d frames\n", n);
-    std::printf("  to a local server:   %.2f s, %.0f frames/s (goal >= 200); server took %lld; %s\n", toServer.seconds,
-                n / toServer.seconds, static_cast<long long>(received), qPrintable(ShareCountsText(toServer.counts)));
-    std::printf("    uploader's thread: %.3f ms CPU a frame; longest event-loop stall %lld ms (goal < 50), %d over "
-                "50 ms\n",
-                1000 * toServer.cpuSeconds / n, static_cast<long long>(toServer.longestStallMs),
-                toServer.stallsOver50Ms);
+    std::printf("  to a local server:   %.2f s, %.0f frames/s (goal >= 200); server took %lld; %s\n",
+                toServer.seconds, n / toServer.seconds, static_cast<long long>(received),
+                qPrintable(ShareCountsText(toServer.counts)));
+    std::printf(
+        "    uploader's thread: %.3f ms CPU a frame; longest event-loop stall %lld ms (goal < 50), %d over "
+        "50 ms\n",
+        1000 * toServer.cpuSeconds / n, static_cast<long long>(toServer.longestStallMs),
+        toServer.stallsOver50Ms);
     std::printf("  the queue alone:     %.3f ms CPU a frame (goal <= 1 ms)\n", 1000 * queueCpu / n);
     std::printf("  dry run to a file:   %.2f s, %.0f frames/s; %.3f ms CPU a frame; longest stall %lld ms\n",
                 toFile.seconds, n / toFile.seconds, 1000 * toFile.cpuSeconds / n,

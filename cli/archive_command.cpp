@@ -161,7 +161,8 @@ std::optional<QString> ArchiveOptions::usageError(bool listening, const QStringL
     }
     if (sharingImported)
         return importing || exporting || period
-                   ? std::optional(QStringLiteral("--share-imported is a run of its own: [--archive FILE] --share-imported."))
+                   ? std::optional(QStringLiteral(
+                         "--share-imported is a run of its own: [--archive FILE] --share-imported."))
                    : std::nullopt;
     if (importing == exporting)
         return QStringLiteral("--archive needs either --import LOG... or --export OUT.csv.");

@@ -31,7 +31,8 @@ public:
     // After parsing: why the options make no command (with --listen or not, and the LOGs
     // given); nothing when they do.
     // --share-imported (sharingImported) is a run of the archive's own.
-    std::optional<QString> usageError(bool listening, const QStringList& logs, bool sharingImported = false) const;
+    std::optional<QString> usageError(bool listening, const QStringList& logs,
+                                      bool sharingImported = false) const;
     // The period --from and --to give (all of time without them); nothing, and why, for a
     // time that is no ISO 8601 UTC time within the satellite's clock.
     std::optional<SatelliteTimeRange> range(QString* why) const;

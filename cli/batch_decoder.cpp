@@ -3,10 +3,10 @@
 #include "archive_command.h"
 #include "file_names.h"
 #include "listen_command.h"
-#include "share_command.h"
 #include "load_log.h"
 #include "locale_environment.h"
 #include "module1.h"
+#include "share_command.h"
 #include "summary_line.h"
 #include "temp_file.h"
 
@@ -160,8 +160,9 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
         return UsageOrCalibration;
     }
     std::optional<StationSettings> station;
-    const bool sharing = share.sharingImported() ||
-                         (parser.isSet(listenOption) && share.sharesLive(LoadStationSettings(*OpenSharedSettings())));
+    const bool sharing =
+        share.sharingImported() ||
+        (parser.isSet(listenOption) && share.sharesLive(LoadStationSettings(*OpenSharedSettings())));
     if (sharing) {
         const StationSettings remembered = LoadStationSettings(*OpenSharedSettings());
         QString why;
@@ -171,7 +172,8 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
             return UsageOrCalibration;
         }
         if (share.sharingImported())
-            return RunShareImported(archive.isSet() ? archive.archive() : DefaultArchivePath(), *station, out, err);
+            return RunShareImported(archive.isSet() ? archive.archive() : DefaultArchivePath(), *station, out,
+                                    err);
     }
     if (logs.isEmpty() && !archive.exporting()) {
         err << "No log given." << Qt::endl << parser.helpText();

@@ -18,8 +18,9 @@ enum ExitStatus { Success = 0, SomeLeft = 1, Usage = 2 };
 ShareOptions::ShareOptions(QCommandLineParser& parser)
     : parser_(parser),
       share_(QStringLiteral("share"),
-             QStringLiteral("With --listen: shares each telemetry frame received with the satellite team's server "
-                            "(queued in the archive first; --archive, else the station archive).")),
+             QStringLiteral(
+                 "With --listen: shares each telemetry frame received with the satellite team's server "
+                 "(queued in the archive first; --archive, else the station archive).")),
       imported_(QStringLiteral("share-imported"),
                 QStringLiteral("Shares the archive's frames that carry a reception time and were not shared "
                                "before, and sends the queue until nothing waits.")),
@@ -28,26 +29,30 @@ ShareOptions::ShareOptions(QCommandLineParser& parser)
       position_(QStringLiteral("position"),
                 QStringLiteral("Sharing: the station's position, LAT,LON in decimal degrees or a locator."),
                 QStringLiteral("LAT,LON")),
-      norad_(QStringLiteral("norad"), QStringLiteral("Sharing: the satellite's NORAD ID."), QStringLiteral("ID")),
+      norad_(QStringLiteral("norad"), QStringLiteral("Sharing: the satellite's NORAD ID."),
+             QStringLiteral("ID")),
       url_(QStringLiteral("share-url"),
-           QStringLiteral("Sharing: the server (default https://db.satnogs.org/api/telemetry/); file:///path/out.txt "
-                          "writes what would be sent to that file instead."),
+           QStringLiteral(
+               "Sharing: the server (default https://db.satnogs.org/api/telemetry/); file:///path/out.txt "
+               "writes what would be sent to that file instead."),
            QStringLiteral("URL")) {
     parser.addOptions({share_, imported_, callSign_, position_, norad_, url_});
 }
 
 std::optional<QString> ShareOptions::usageError(bool listening, const QStringList& logs) const {
-    const bool values = parser_.isSet(callSign_) || parser_.isSet(position_) || parser_.isSet(norad_) ||
-                        parser_.isSet(url_);
+    const bool values =
+        parser_.isSet(callSign_) || parser_.isSet(position_) || parser_.isSet(norad_) || parser_.isSet(url_);
     if (sharingImported()) {
         if (listening || !logs.isEmpty() || parser_.isSet(share_))
             return QStringLiteral("--share-imported is a run of its own: [--archive FILE] --share-imported.");
         return std::nullopt;
     }
     if (parser_.isSet(share_) && !listening)
-        return QStringLiteral("--share goes with --listen; archived frames are shared with --share-imported.");
+        return QStringLiteral(
+            "--share goes with --listen; archived frames are shared with --share-imported.");
     if (values && !listening)
-        return QStringLiteral("--station, --position, --norad and --share-url go with --listen or --share-imported.");
+        return QStringLiteral(
+            "--station, --position, --norad and --share-url go with --listen or --share-imported.");
     return std::nullopt;
 }
 
@@ -88,10 +93,11 @@ std::optional<StationSettings> ShareOptions::station(const StationSettings& reme
 
 void ReportSharing(Uploader& uploader, QTextStream& err) {
     const QString url = uploader.station().serverUrl;
-    QObject::connect(&uploader, &Uploader::unreachable, &uploader, [&err, url](const QString& reason, int retryMs) {
-        err << "sharing: cannot reach " << url << ": " << reason << "; trying again in " << retryMs / 1000.0
-            << " s and longer" << Qt::endl;
-    });
+    QObject::connect(&uploader, &Uploader::unreachable, &uploader,
+                     [&err, url](const QString& reason, int retryMs) {
+                         err << "sharing: cannot reach " << url << ": " << reason << "; trying again in "
+                             << retryMs / 1000.0 << " s and longer" << Qt::endl;
+                     });
     QObject::connect(&uploader, &Uploader::back, &uploader,
                      [&err, url] { err << "sharing: " << url << " takes frames again" << Qt::endl; });
     QObject::connect(&uploader, &Uploader::refused, &uploader, [&err](const ShareRefusal& refusal) {
@@ -107,10 +113,12 @@ QString SharingSummary(const Uploader& uploader) {
         return QStringLiteral("sharing: dry run, %1 frames written to %2; %3")
             .arg(uploader.written())
             .arg(QUrl(uploader.station().serverUrl).toLocalFile(), ShareCountsText(uploader.counts()));
-    return QStringLiteral("sharing: %1; server %2").arg(ShareCountsText(uploader.counts()), uploader.station().serverUrl);
+    return QStringLiteral("sharing: %1; server %2")
+        .arg(ShareCountsText(uploader.counts()), uploader.station().serverUrl);
 }
 
-int RunShareImported(const QString& archive, const StationSettings& station, QTextStream& out, QTextStream& err) {
+int RunShareImported(const QString& archive, const StationSettings& station, QTextStream& out,
+                     QTextStream& err) {
     Uploader uploader(archive, station);
     if (const auto message = uploader.start()) {
         err << *message << Qt::endl;

@@ -25,7 +25,9 @@ public:
 
     bool sharingImported() const { return parser_.isSet(imported_); }
     // Whether frames received live are shared: --share, or sharing switched on in the settings.
-    bool sharesLive(const StationSettings& remembered) const { return parser_.isSet(share_) || remembered.sharing; }
+    bool sharesLive(const StationSettings& remembered) const {
+        return parser_.isSet(share_) || remembered.sharing;
+    }
 
     // After parsing: why the options make no command; nothing when they do.
     std::optional<QString> usageError(bool listening, const QStringList& logs) const;
@@ -54,6 +56,7 @@ QString SharingSummary(const Uploader& uploader);
 // SIGTERM: what is left waits for the next run). A line on out says how many joined the queue,
 // the summary ends it. Returns 0 when nothing is left waiting, 1 when frames still wait or the
 // archive failed, 2 when sharing cannot start (the settings, the archive).
-int RunShareImported(const QString& archive, const StationSettings& station, QTextStream& out, QTextStream& err);
+int RunShareImported(const QString& archive, const StationSettings& station, QTextStream& out,
+                     QTextStream& err);
 
 } // namespace corvane

@@ -31,11 +31,11 @@ bool Excluded(const QString& host) {
 }
 
 QNetworkProxy ProxyFromUrl(const QString& text) {
-    const QUrl url(text.contains(QLatin1String("://")) ? text
-                                                                            : QStringLiteral("http://") + text);
+    const QUrl url(text.contains(QLatin1String("://")) ? text : QStringLiteral("http://") + text);
     if (!url.isValid() || url.host().isEmpty()) return QNetworkProxy(QNetworkProxy::NoProxy);
     const QString scheme = url.scheme().toLower();
-    const auto type = scheme.startsWith(QLatin1String("socks5")) ? QNetworkProxy::Socks5Proxy : QNetworkProxy::HttpProxy;
+    const auto type =
+        scheme.startsWith(QLatin1String("socks5")) ? QNetworkProxy::Socks5Proxy : QNetworkProxy::HttpProxy;
     QNetworkProxy proxy(type, url.host(), quint16(url.port(type == QNetworkProxy::Socks5Proxy ? 1080 : 80)),
                         url.userName(QUrl::FullyDecoded), url.password(QUrl::FullyDecoded));
     return proxy;
@@ -63,7 +63,8 @@ QNetworkAccessManager* NewShareNetwork(QObject* parent) {
 
 QNetworkRequest ShareRequest(const QUrl& url) {
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
@@ -71,13 +72,15 @@ QNetworkRequest ShareRequest(const QUrl& url) {
 ShareAnswer ReadShareAnswer(QNetworkReply& reply, bool timedOut, int timeoutMs) {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || status.toInt() == 0) {
-        if (timedOut) return {ShareAnswer::Retry, QStringLiteral("no answer within %1 s").arg(timeoutMs / 1000.0)};
+        if (timedOut)
+            return {ShareAnswer::Retry, QStringLiteral("no answer within %1 s").arg(timeoutMs / 1000.0)};
         return {ShareAnswer::Retry, reply.errorString()};
     }
     const int code = status.toInt();
     QString text = QStringLiteral("HTTP %1").arg(code);
     const QString body = QString::fromUtf8(reply.readAll()).simplified();
-    const QString phrase = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().simplified();
+    const QString phrase =
+        reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().simplified();
     if (!body.isEmpty())
         text += QStringLiteral(": ") + (body.size() > 500 ? body.left(500) + QStringLiteral("...") : body);
     else if (!phrase.isEmpty())
@@ -110,10 +113,12 @@ QByteArray TestFrame(const QString& callSign) {
     };
     QByteArray source;
     for (QChar c : callSign.toUpper())
-        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
             source += char(c.unicode());
     return address("TEST", false) + address(source.isEmpty() ? QByteArray("NOCALL") : source, true) +
-           QByteArrayLiteral("\x03\xF0") + QByteArrayLiteral("TEST FRAME of Corvane Telemetry Decoder - no telemetry");
+           QByteArrayLiteral("\x03\xF0") +
+           QByteArrayLiteral("TEST FRAME of Corvane Telemetry Decoder - no telemetry");
 }
 
 } // namespace corvane

@@ -12,11 +12,15 @@ enum State { Waiting = 0, Shared = 1, Refused = 2 };
 } // namespace
 
 QString ShareCountsText(const ShareCounts& counts) {
-    return QStringLiteral("shared %1, waiting %2, refused %3").arg(counts.shared).arg(counts.waiting).arg(counts.refused);
+    return QStringLiteral("shared %1, waiting %2, refused %3")
+        .arg(counts.shared)
+        .arg(counts.waiting)
+        .arg(counts.refused);
 }
 
 ShareQueue::ShareQueue(Archive& archive)
-    : archive_(archive), waiting_(archive.database()), answer_(archive.database()), transaction_(archive.database()) {
+    : archive_(archive), waiting_(archive.database()), answer_(archive.database()),
+      transaction_(archive.database()) {
     waiting_.setForwardOnly(true);
 }
 
@@ -32,8 +36,9 @@ bool ShareQueue::prepare(QSqlQuery& query, const char* sql) {
 
 std::optional<qint64> ShareQueue::queueArchived() {
     QSqlQuery query(archive_.database());
-    if (!query.exec(QStringLiteral("INSERT INTO share (frame) SELECT id FROM frame WHERE received_ms IS NOT NULL "
-                                   "AND id NOT IN (SELECT frame FROM share) ORDER BY received_ms, id"))) {
+    if (!query.exec(
+            QStringLiteral("INSERT INTO share (frame) SELECT id FROM frame WHERE received_ms IS NOT NULL "
+                           "AND id NOT IN (SELECT frame FROM share) ORDER BY received_ms, id"))) {
         fail(query);
         return std::nullopt;
     }
@@ -62,10 +67,17 @@ std::optional<ShareCounts> ShareQueue::counts() {
     while (query.next()) {
         const qint64 n = query.value(1).toLongLong();
         switch (query.value(0).toInt()) {
-        case Waiting: counts.waiting = n; break;
-        case Shared: counts.shared = n; break;
-        case Refused: counts.refused = n; break;
-        default: break;
+        case Waiting:
+            counts.waiting = n;
+            break;
+        case Shared:
+            counts.shared = n;
+            break;
+        case Refused:
+            counts.refused = n;
+            break;
+        default:
+            break;
         }
     }
     return counts;
@@ -98,7 +110,8 @@ std::optional<std::vector<QueuedFrame>> ShareQueue::waiting(qint64 after, int li
 
 bool ShareQueue::record(const std::vector<Answer>& answers) {
     if (answers.empty()) return true;
-    if (!prepare(answer_, "UPDATE share SET state = ?, reason = ?, answered_ms = ? WHERE id = ? AND state = 0"))
+    if (!prepare(answer_,
+                 "UPDATE share SET state = ?, reason = ?, answered_ms = ? WHERE id = ? AND state = 0"))
         return false;
     // IMMEDIATE: the write lock at once, waiting for another writer (a live recording's batch).
     if (!transaction_.exec(QStringLiteral("BEGIN IMMEDIATE"))) return fail(transaction_);
@@ -122,9 +135,10 @@ bool ShareQueue::record(const std::vector<Answer>& answers) {
 std::optional<std::vector<ShareRefusal>> ShareQueue::lastRefusals(int limit) {
     QSqlQuery query(archive_.database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT s.frame, f.received_ms, s.answered_ms, s.reason FROM share s JOIN frame f "
-                                 "ON f.id = s.frame WHERE s.state = 2 ORDER BY s.answered_ms DESC, s.id DESC "
-                                 "LIMIT ?"));
+    query.prepare(
+        QStringLiteral("SELECT s.frame, f.received_ms, s.answered_ms, s.reason FROM share s JOIN frame f "
+                       "ON f.id = s.frame WHERE s.state = 2 ORDER BY s.answered_ms DESC, s.id DESC "
+                       "LIMIT ?"));
     query.addBindValue(limit);
     if (!query.exec()) {
         fail(query);
@@ -132,8 +146,8 @@ std::optional<std::vector<ShareRefusal>> ShareQueue::lastRefusals(int limit) {
     }
     std::vector<ShareRefusal> refusals;
     while (query.next())
-        refusals.push_back({query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toLongLong(),
-                            query.value(3).toString()});
+        refusals.push_back({query.value(0).toLongLong(), query.value(1).toLongLong(),
+                            query.value(2).toLongLong(), query.value(3).toString()});
     return refusals;
 }
 

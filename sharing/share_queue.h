@@ -57,7 +57,7 @@ public:
     std::optional<std::vector<QueuedFrame>> waiting(qint64 after, int limit);
     // The server's answer to a waiting frame.
     struct Answer {
-        qint64 id = 0;    // the frame's place in the queue
+        qint64 id = 0;       // the frame's place in the queue
         bool shared = false; // else refused, for reason
         QString reason;
         qint64 answeredMs = 0;

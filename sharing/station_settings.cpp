@@ -17,8 +17,7 @@ const QString NoradKey = QStringLiteral("sharing/noradId");
 const QString UrlKey = QStringLiteral("sharing/serverUrl");
 const QString SharingKey = QStringLiteral("sharing/enabled");
 
-template <typename T>
-std::optional<T> Refuse(QString* why, const QString& reason) {
+template <typename T> std::optional<T> Refuse(QString* why, const QString& reason) {
     if (why) *why = reason;
     return std::nullopt;
 }
@@ -53,7 +52,8 @@ bool IsHostAddress(const QString& host) {
 } // namespace
 
 std::unique_ptr<QSettings> OpenSharedSettings() {
-    return std::make_unique<QSettings>(QStringLiteral("corvane-telemetry"), QStringLiteral("corvane-telemetry"));
+    return std::make_unique<QSettings>(QStringLiteral("corvane-telemetry"),
+                                       QStringLiteral("corvane-telemetry"));
 }
 
 StationSettings LoadStationSettings(QSettings& settings) {
@@ -105,7 +105,8 @@ std::optional<StationPosition> LocatorPosition(const QString& locator) {
         char first, last;
         double lonStep;
     };
-    static const Pair pairs[] = {{'A', 'R', 20.0}, {'0', '9', 2.0}, {'A', 'X', 2.0 / 24}, {'0', '9', 2.0 / 240}};
+    static const Pair pairs[] = {
+        {'A', 'R', 20.0}, {'0', '9', 2.0}, {'A', 'X', 2.0 / 24}, {'0', '9', 2.0 / 240}};
     double lon = -180, lat = -90, step = 0;
     for (int i = 0; i < l.size(); i += 2) {
         const Pair& p = pairs[i / 2];
@@ -126,16 +127,19 @@ std::optional<StationPosition> CheckPosition(const QString& text, QString* why) 
                                                            "(JN49fr)."));
     if (!t.contains(QLatin1Char(','))) {
         if (auto position = LocatorPosition(t)) return position;
-        return Refuse<StationPosition>(why, QStringLiteral("Not a locator (JN49 or JN49fr) nor "
-                                                           "latitude,longitude in degrees (49.73145,8.95564)."));
+        return Refuse<StationPosition>(why,
+                                       QStringLiteral("Not a locator (JN49 or JN49fr) nor "
+                                                      "latitude,longitude in degrees (49.73145,8.95564)."));
     }
     const QStringList parts = t.split(QLatin1Char(','));
     const auto lat = parts.size() == 2 ? ReadDegrees(parts[0].trimmed()) : std::nullopt;
     const auto lon = parts.size() == 2 ? ReadDegrees(parts[1].trimmed()) : std::nullopt;
     if (!lat || !lon)
-        return Refuse<StationPosition>(why, QStringLiteral("Give latitude,longitude in decimal degrees with a "
-                                                           "point (49.73145,8.95564; south and west negative)."));
-    if (std::abs(*lat) > 90) return Refuse<StationPosition>(why, QStringLiteral("A latitude is -90 to 90 degrees."));
+        return Refuse<StationPosition>(why,
+                                       QStringLiteral("Give latitude,longitude in decimal degrees with a "
+                                                      "point (49.73145,8.95564; south and west negative)."));
+    if (std::abs(*lat) > 90)
+        return Refuse<StationPosition>(why, QStringLiteral("A latitude is -90 to 90 degrees."));
     if (std::abs(*lon) > 180)
         return Refuse<StationPosition>(why, QStringLiteral("A longitude is -180 to 180 degrees."));
     return StationPosition{*lat, *lon};
@@ -153,18 +157,22 @@ std::optional<QUrl> CheckServerUrl(const QString& text, QString* why) {
     const QString t = text.trimmed();
     const QUrl url(t, QUrl::StrictMode);
     if (t.isEmpty() || !url.isValid())
-        return Refuse<QUrl>(why, QStringLiteral("Not a URL: give https://host/path/ or file:///path/out.txt."));
+        return Refuse<QUrl>(why,
+                            QStringLiteral("Not a URL: give https://host/path/ or file:///path/out.txt."));
     const QString scheme = url.scheme().toLower();
     if (scheme.isEmpty())
-        return Refuse<QUrl>(why, QStringLiteral("Give the URL whole: https://host/path/ or file:///path/out.txt."));
+        return Refuse<QUrl>(
+            why, QStringLiteral("Give the URL whole: https://host/path/ or file:///path/out.txt."));
     if (scheme == QLatin1String("file")) {
         if (!url.host().isEmpty() || url.path().isEmpty() || url.path().endsWith(QLatin1Char('/')) ||
             url.hasQuery() || url.hasFragment())
-            return Refuse<QUrl>(why, QStringLiteral("A dry run names a file on this machine: file:///path/out.txt."));
+            return Refuse<QUrl>(
+                why, QStringLiteral("A dry run names a file on this machine: file:///path/out.txt."));
         return url;
     }
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return Refuse<QUrl>(why, QStringLiteral("Only http, https and file URLs are used (not %1).").arg(scheme));
+        return Refuse<QUrl>(why,
+                            QStringLiteral("Only http, https and file URLs are used (not %1).").arg(scheme));
     const QString host = url.host(QUrl::FullyEncoded);
     if (host.isEmpty()) return Refuse<QUrl>(why, QStringLiteral("The URL names no server."));
     if (!IsHostAddress(host) && !IsHostName(host))

@@ -14,7 +14,7 @@ namespace corvane {
 
 namespace {
 
-constexpr int FetchRows = 256;   // frames read from the queue at once
+constexpr int FetchRows = 256;      // frames read from the queue at once
 constexpr int FileBodiesATurn = 64; // dry run: bodies written before the event loop runs again
 
 } // namespace
@@ -40,7 +40,8 @@ std::optional<QString> Uploader::start() {
     stopped_ = pausing_ = unreachable_ = drainedSaid_ = false;
     written_ = 0;
     error_.clear();
-    if (const auto why = StationIncomplete(station_)) return QStringLiteral("Cannot share frames: %1").arg(*why);
+    if (const auto why = StationIncomplete(station_))
+        return QStringLiteral("Cannot share frames: %1").arg(*why);
     url_ = *CheckServerUrl(station_.serverUrl, nullptr);
     dryRun_ = url_.isLocalFile();
     archive_ = std::make_unique<Archive>();
@@ -151,7 +152,8 @@ void Uploader::send(const QueuedFrame& frame) {
 }
 
 void Uploader::sendToFile(const QueuedFrame& frame) {
-    if (const auto why = AppendDryRun(url_.toLocalFile(), SidsFormBody(station_, frame.ax25, *frame.receivedMs))) {
+    if (const auto why =
+            AppendDryRun(url_.toLocalFile(), SidsFormBody(station_, frame.ax25, *frame.receivedMs))) {
         pending_.push_front(frame); // the next try goes on with it: what was written is not written again
         retryLater(*why);
         return;
@@ -170,11 +172,18 @@ void Uploader::finished(QNetworkReply* reply) {
     const QueuedFrame frame = std::move(it->second);
     inFlight_.erase(it);
     reply->deleteLater();
-    const ShareAnswer answer = ReadShareAnswer(*reply, reply->property("timedOut").toBool(), options_.timeoutMs);
+    const ShareAnswer answer =
+        ReadShareAnswer(*reply, reply->property("timedOut").toBool(), options_.timeoutMs);
     switch (answer.kind) {
-    case ShareAnswer::Shared: recordShared(frame); break;
-    case ShareAnswer::Refused: recordRefused(frame, answer.text); break;
-    case ShareAnswer::Retry: retryLater(answer.text); break;
+    case ShareAnswer::Shared:
+        recordShared(frame);
+        break;
+    case ShareAnswer::Refused:
+        recordRefused(frame, answer.text);
+        break;
+    case ShareAnswer::Retry:
+        retryLater(answer.text);
+        break;
     }
     afterAnswer();
 }
@@ -236,7 +245,8 @@ void Uploader::recordAnswers() {
     }
     for (const Answered& a : recorded)
         if (!a.answer.shared)
-            emit refused({a.frame.frameId, a.frame.receivedMs.value_or(0), a.answer.answeredMs, a.answer.reason});
+            emit refused(
+                {a.frame.frameId, a.frame.receivedMs.value_or(0), a.answer.answeredMs, a.answer.reason});
     emit countsChanged(counts_);
 }
 
@@ -281,9 +291,12 @@ void Uploader::stop(int graceMs) {
         grace.setSingleShot(true);
         connect(&grace, &QTimer::timeout, &loop, &QEventLoop::quit);
         for (const auto& [reply, frame] : inFlight_)
-            connect(reply, &QNetworkReply::finished, &loop, [this, &loop] {
-                if (inFlight_.empty()) loop.quit();
-            }, Qt::QueuedConnection);
+            connect(
+                reply, &QNetworkReply::finished, &loop,
+                [this, &loop] {
+                    if (inFlight_.empty()) loop.quit();
+                },
+                Qt::QueuedConnection);
         grace.start(graceMs);
         loop.exec();
     }

@@ -19,9 +19,9 @@ class QNetworkReply;
 namespace corvane {
 
 struct UploaderOptions {
-    int maxInFlight = 4;            // requests under way at most
-    int timeoutMs = 30000;          // a request not answered by then is given up and retried
-    int firstRetryMs = 1000;        // after a failure, the wait before trying again...
+    int maxInFlight = 4;             // requests under way at most
+    int timeoutMs = 30000;           // a request not answered by then is given up and retried
+    int firstRetryMs = 1000;         // after a failure, the wait before trying again...
     int lastRetryMs = 5 * 60 * 1000; // ...doubling after each further failure up to this
     int busyTimeoutMs = DefaultBusyTimeoutMs;
     std::function<qint64()> clock; // when an answer came (ms since 1970 UTC); none: the system's

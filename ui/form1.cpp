@@ -62,8 +62,8 @@ public:
 Form1::Form1(const Form1Setup& setup)
     : programFolder_(setup.programFolder), progressIntervalMs_(setup.eventIntervalMs),
       availableMemory_(setup.availableMemory), CommonDialog1(setup.fileDialog), messageBox_(setup.messageBox),
-      listenDialog_(setup.listenDialog), exportDialog_(setup.exportDialog), sharingDialog_(setup.sharingDialog),
-      sharingOptions_(setup.sharing),
+      listenDialog_(setup.listenDialog), exportDialog_(setup.exportDialog),
+      sharingDialog_(setup.sharingDialog), sharingOptions_(setup.sharing),
       forms_(setup.numberLocale, setup.dateLocale),
       settings_(std::make_unique<WindowSettings>(setup.settingsFile)) {
     if (!CommonDialog1) {
@@ -148,8 +148,8 @@ void Form1::buildMenus() {
                                this);
     connect(archive_, &ArchiveMenu::jobFinished, this, &Form1::loadFinished);
     sharing_ = new SharingHost(MnuArchive,
-                               {*settings_, *messageBox_, *sharingDialog_, [this] { return archive_->archivePath(); },
-                                sharingOptions_},
+                               {*settings_, *messageBox_, *sharingDialog_,
+                                [this] { return archive_->archivePath(); }, sharingOptions_},
                                this);
 
     MnuSettings = menuBar()->addMenu(QStringLiteral("&TLM File"));

@@ -30,7 +30,8 @@ LoadRunner::Job<LoadResult> LiveView::opening(const RecordingRequest& request, c
         options.share = share;
         archive_ = std::make_unique<LiveArchive>(archive, tnc.text(), options);
         connect(archive_.get(), &LiveArchive::failed, this, &LiveView::archiveFailed, Qt::QueuedConnection);
-        connect(archive_.get(), &LiveArchive::queuedToShare, this, &LiveView::queuedToShare, Qt::QueuedConnection);
+        connect(archive_.get(), &LiveArchive::queuedToShare, this, &LiveView::queuedToShare,
+                Qt::QueuedConnection);
     }
     return [this, request](const ProgressReport& report) {
         RecordingRequest reported = request;

@@ -51,8 +51,9 @@ SharingDialogBox::SharingDialogBox(const StationSettings& current, const std::ve
     SharingProblem = Note("SharingProblem", this);
     SharingTestButton = new QPushButton(QStringLiteral("Send &Test Frame"), this);
     SharingTestButton->setObjectName(QStringLiteral("SharingTestButton"));
-    SharingTestButton->setToolTip(QStringLiteral("Sends one frame marked as a test, no telemetry, to the server "
-                                                 "now and shows what it answered"));
+    SharingTestButton->setToolTip(
+        QStringLiteral("Sends one frame marked as a test, no telemetry, to the server "
+                       "now and shows what it answered"));
     SharingTestResult = Note("SharingTestResult", this);
     SharingRefusals = new QListWidget(this);
     SharingRefusals->setObjectName(QStringLiteral("SharingRefusals"));
@@ -103,21 +104,27 @@ StationSettings SharingDialogBox::typed(QString* why) const {
     };
     const bool required = station.sharing;
     if (const QString text = SharingCallSign->text(); required || !text.trimmed().isEmpty()) {
-        if (const auto call = CheckCallSign(text, &reason)) station.callSign = *call;
-        else note(reason);
+        if (const auto call = CheckCallSign(text, &reason))
+            station.callSign = *call;
+        else
+            note(reason);
     }
     if (const QString text = SharingPosition->text(); required || !text.trimmed().isEmpty()) {
         station.position = CheckPosition(text, &reason);
         if (!station.position) note(reason);
     }
     if (const QString text = SharingNorad->text(); required || !text.trimmed().isEmpty()) {
-        if (const auto id = CheckNoradId(text, &reason)) station.noradId = *id;
-        else note(reason);
+        if (const auto id = CheckNoradId(text, &reason))
+            station.noradId = *id;
+        else
+            note(reason);
     }
     const QString url = SharingUrl->text().trimmed();
     if (!url.isEmpty() || required) {
-        if (CheckServerUrl(url, &reason)) station.serverUrl = url;
-        else note(reason);
+        if (CheckServerUrl(url, &reason))
+            station.serverUrl = url;
+        else
+            note(reason);
     }
     return station;
 }

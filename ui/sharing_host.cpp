@@ -18,12 +18,14 @@ constexpr char SharingTitle[] = "Sharing";
 } // namespace
 
 SharingHost::SharingHost(QMenu* archiveMenu, const SharingHostSetup& setup, QWidget* window)
-    : QObject(window), setup_(setup), window_(window), station_(LoadStationSettings(setup.settings.settings())) {
+    : QObject(window), setup_(setup), window_(window),
+      station_(LoadStationSettings(setup.settings.settings())) {
     archiveMenu->addSeparator();
-    MenuArchiveSharing = archiveMenu->addAction(QStringLiteral("S&haring..."), this, &SharingHost::editSettings);
+    MenuArchiveSharing =
+        archiveMenu->addAction(QStringLiteral("S&haring..."), this, &SharingHost::editSettings);
     MenuArchiveSharing->setObjectName(QStringLiteral("MenuArchiveSharing"));
-    MenuArchiveShareImported =
-        archiveMenu->addAction(QStringLiteral("Share Imported Fra&mes..."), this, &SharingHost::shareImported);
+    MenuArchiveShareImported = archiveMenu->addAction(QStringLiteral("Share Imported Fra&mes..."), this,
+                                                      &SharingHost::shareImported);
     MenuArchiveShareImported->setObjectName(QStringLiteral("MenuArchiveShareImported"));
     SharingStatus = new QLabel;
     SharingStatus->setObjectName(QStringLiteral("SharingStatus"));
@@ -100,18 +102,20 @@ void SharingHost::editSettings() {
 
 void SharingHost::shareImported() {
     if (!uploader_) {
-        setup_.messages.information(window_, QLatin1String(SharingTitle),
-                                    QStringLiteral("Sharing is off. Switch it on in Archive > Sharing... first, "
-                                                   "with the station's call sign, position and the satellite's "
-                                                   "NORAD ID."));
+        setup_.messages.information(
+            window_, QLatin1String(SharingTitle),
+            QStringLiteral("Sharing is off. Switch it on in Archive > Sharing... first, "
+                           "with the station's call sign, position and the satellite's "
+                           "NORAD ID."));
         return;
     }
     const auto queued = uploader_->queueArchived();
     if (!queued) return; // the uploader said why
     setup_.messages.information(
         window_, QLatin1String(SharingTitle),
-        QStringLiteral("%1 archived frames with a reception time were not shared before and now wait to be sent to "
-                       "%2.")
+        QStringLiteral(
+            "%1 archived frames with a reception time were not shared before and now wait to be sent to "
+            "%2.")
             .arg(*queued)
             .arg(station_.serverUrl));
 }

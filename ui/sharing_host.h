@@ -21,7 +21,7 @@ class WindowSettings;
 
 // What sharing needs of the window; the window owns all of it.
 struct SharingHostSetup {
-    WindowSettings& settings;          // the station's values live beside the window's
+    WindowSettings& settings; // the station's values live beside the window's
     CriticalMessageBox& messages;
     SharingDialog& dialog;
     std::function<QString()> archive; // the station archive in use: the queue lives there

@@ -81,9 +81,11 @@ TEST_F(ShareCommand, SaysARefusalAndAServerThatFailsAndComesBack) {
     testing::StoreFrames(archive, testing::Pass(1));
     server.script({SidsServer::BadRequest});
     EXPECT_EQ(run(QStringList{"--archive", "@/station.sqlite", "--share-imported"} + station()), 0);
-    EXPECT_EQ(err.toStdString(),
-              "sharing: the server refused the frame received 2009-09-28T08:00:00.042Z: HTTP 400: {\"frame\": [\"This "
-              "field is required.\"], \"noradID\": [\"Invalid pk \\\"99999\\\" - object does not exist.\"]}\n");
+    EXPECT_EQ(
+        err.toStdString(),
+        "sharing: the server refused the frame received 2009-09-28T08:00:00.042Z: HTTP 400: {\"frame\": "
+        "[\"This "
+        "field is required.\"], \"noradID\": [\"Invalid pk \\\"99999\\\" - object does not exist.\"]}\n");
     EXPECT_EQ(out.toStdString(), at("@/station.sqlite: 1 frames queued for sharing\n"
                                     "sharing: shared 0, waiting 0, refused 1; server {url}\n")
                                      .toStdString());
@@ -91,10 +93,11 @@ TEST_F(ShareCommand, SaysARefusalAndAServerThatFailsAndComesBack) {
     testing::StoreFrames(archive, {{testing::ArchivedFrame(1254130000u), 1254130000000}});
     server.script({SidsServer::ServerError});
     EXPECT_EQ(run(QStringList{"--archive", "@/station.sqlite", "--share-imported"} + station()), 0);
-    EXPECT_EQ(err.toStdString(), at("sharing: cannot reach {url}: HTTP 500: <h1>Server Error (500)</h1>; trying again "
-                                    "in 1 s and longer\n"
-                                    "sharing: {url} takes frames again\n")
-                                     .toStdString());
+    EXPECT_EQ(err.toStdString(),
+              at("sharing: cannot reach {url}: HTTP 500: <h1>Server Error (500)</h1>; trying again "
+                 "in 1 s and longer\n"
+                 "sharing: {url} takes frames again\n")
+                  .toStdString());
     EXPECT_EQ(out.toStdString(), at("@/station.sqlite: 1 frames queued for sharing\n"
                                     "sharing: shared 1, waiting 0, refused 1; server {url}\n")
                                      .toStdString());
@@ -103,14 +106,16 @@ TEST_F(ShareCommand, SaysARefusalAndAServerThatFailsAndComesBack) {
 // The dry run writes what would be sent and leaves the queue waiting for a server.
 TEST_F(ShareCommand, DryRunWritesTheBodiesAndKeepsTheQueue) {
     testing::StoreFrames(archive, testing::Pass(2));
-    QStringList args{"--archive", "@/station.sqlite", "--share-imported", "--station", "DL1ABC", "--position",
-                     "49.73145,8.95564", "--norad", "99999", "--share-url", "file://@/would-send.txt"};
+    QStringList args{"--archive", "@/station.sqlite", "--share-imported",       "--station",
+                     "DL1ABC",    "--position",       "49.73145,8.95564",       "--norad",
+                     "99999",     "--share-url",      "file://@/would-send.txt"};
     EXPECT_EQ(run(args), 0);
     EXPECT_EQ(err.toStdString(), "");
-    EXPECT_EQ(out.toStdString(), at("@/station.sqlite: 2 frames queued for sharing\n"
-                                    "sharing: dry run, 2 frames written to @/would-send.txt; shared 0, waiting 2, "
-                                    "refused 0\n")
-                                     .toStdString());
+    EXPECT_EQ(out.toStdString(),
+              at("@/station.sqlite: 2 frames queued for sharing\n"
+                 "sharing: dry run, 2 frames written to @/would-send.txt; shared 0, waiting 2, "
+                 "refused 0\n")
+                  .toStdString());
     EXPECT_EQ(testing::ReadFile(dir.filePath(QStringLiteral("would-send.txt"))).toStdString(),
               "noradID=99999&source=DL1ABC&timestamp=2009-09-28T08%3A00%3A00.042Z"
               "&frame=A8989A92404062A082868440406303F0006DC04A006400&locator=longLat&longitude=8.95564E"
@@ -161,15 +166,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--listen", "127.0.0.1:9", "--share-imported", "@/pass.kss"},
                   "--share-imported is a run of its own: [--archive FILE] --share-imported.\n"},
         UsageCase{"BadPosition",
-                  {"--archive", "@/station.sqlite", "--share-imported", "--station", "DL1ABC", "--position", "91,0",
-                   "--norad", "99999", "--share-url", "{url}"},
+                  {"--archive", "@/station.sqlite", "--share-imported", "--station", "DL1ABC", "--position",
+                   "91,0", "--norad", "99999", "--share-url", "{url}"},
                   "Bad --position 91,0: A latitude is -90 to 90 degrees.\n"},
         UsageCase{"BadUrl",
                   {"--archive", "@/station.sqlite", "--share-imported", "--share-url", "ftp://127.0.0.1/t/"},
                   "Bad --share-url ftp://127.0.0.1/t/: Only http, https and file URLs are used (not ftp).\n"},
         UsageCase{"NothingRemembered",
                   {"--archive", "@/station.sqlite", "--share-imported"},
-                  "Cannot share frames: Give the station's call sign. (--station, --position, --norad, --share-url, "
+                  "Cannot share frames: Give the station's call sign. (--station, --position, --norad, "
+                  "--share-url, "
                   "or the window's Archive > Sharing...)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -183,22 +189,24 @@ TEST_F(ShareCommand, ListenSharesEachFrameReceived) {
     KissTcpServer tnc;
     ASSERT_TRUE(tnc.listen());
     QProcess decode;
-    QStringList args{"--calibration", "@/CorvaneCoef.csv", "--listen", tnc.hostPort(), "--archive",
-                     "@/station.sqlite", "--share"};
+    QStringList args{"--calibration", "@/CorvaneCoef.csv", "--listen", tnc.hostPort(),
+                     "--archive",     "@/station.sqlite",  "--share"};
     args += station();
     args << "@/pass.kss";
     for (QString& arg : args)
         arg = at(arg);
     decode.start(QStringLiteral(CORVANE_DECODE), args);
     using namespace script;
-    ASSERT_TRUE(tnc.run({AwaitClient(), Send(Kiss(FullAt(Sep28, 1)) + Kiss(OtherFrame()) + Kiss(ShortAt(Sep28 + 60, 2)))}))
+    ASSERT_TRUE(tnc.run(
+        {AwaitClient(), Send(Kiss(FullAt(Sep28, 1)) + Kiss(OtherFrame()) + Kiss(ShortAt(Sep28 + 60, 2)))}))
         << tnc.error().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.accepted().size() == 2; }, 20000));
     ASSERT_EQ(::kill(pid_t(decode.processId()), SIGINT), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return decode.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(decode.exitCode(), 0);
     const QString errors = QString::fromUtf8(decode.readAllStandardError());
-    EXPECT_TRUE(errors.startsWith(at("sharing frames received with {url} as DL1ABC\n"))) << errors.toStdString();
+    EXPECT_TRUE(errors.startsWith(at("sharing frames received with {url} as DL1ABC\n")))
+        << errors.toStdString();
     EXPECT_TRUE(QString::fromUtf8(decode.readAllStandardOutput())
                     .endsWith(at("sharing: shared 2, waiting 0, refused 0; server {url}\n")));
     EXPECT_EQ(testing::QueueRows(archive), (std::vector<testing::QueueRow>{{1, 1, ""}, {2, 1, ""}}));

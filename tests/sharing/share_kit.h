@@ -42,12 +42,14 @@ inline void StoreFrames(const QString& path, const std::vector<FrameIn>& frames)
     Archive archive;
     ASSERT_EQ(archive.open(path, Archive::CreateOrOpen), std::nullopt);
     ArchiveWriter writer(archive);
-    ASSERT_TRUE(writer.start({FrameSource::Log, QStringLiteral("/station/pass.kss")})) << writer.failure().toStdString();
+    ASSERT_TRUE(writer.start({FrameSource::Log, QStringLiteral("/station/pass.kss")}))
+        << writer.failure().toStdString();
     ASSERT_TRUE(writer.beginBatch());
     std::uint32_t t = 1254124800;
     for (const FrameIn& f : frames) {
         const auto* b = reinterpret_cast<const std::uint8_t*>(f.bytes.constData());
-        ASSERT_TRUE(writer.add({b, int(f.bytes.size()), t++, f.receivedMs})) << writer.failure().toStdString();
+        ASSERT_TRUE(writer.add({b, int(f.bytes.size()), t++, f.receivedMs}))
+            << writer.failure().toStdString();
     }
     ASSERT_TRUE(writer.commitBatch()) << writer.failure().toStdString();
 }
@@ -56,7 +58,8 @@ inline void StoreFrames(const QString& path, const std::vector<FrameIn>& frames)
 inline std::vector<FrameIn> Pass(int n) {
     std::vector<FrameIn> frames;
     for (int i = 0; i < n; ++i)
-        frames.push_back({ArchivedFrame(1254124800u + std::uint32_t(i), 100 + i), 1254124800042 + qint64(i) * 1000});
+        frames.push_back(
+            {ArchivedFrame(1254124800u + std::uint32_t(i), 100 + i), 1254124800042 + qint64(i) * 1000});
     return frames;
 }
 
@@ -83,7 +86,8 @@ inline std::vector<QueueRow> QueueRows(const QString& archive) {
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         EXPECT_TRUE(db.open()) << archive.toStdString();
         QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(QStringLiteral("SELECT frame, state, coalesce(reason, '') FROM share ORDER BY id")))
+        EXPECT_TRUE(
+            query.exec(QStringLiteral("SELECT frame, state, coalesce(reason, '') FROM share ORDER BY id")))
             << query.lastError().text().toStdString();
         while (query.next())
             rows.push_back({query.value(0).toLongLong(), query.value(1).toInt(), query.value(2).toString()});

@@ -19,16 +19,22 @@ void WriteVersionOneArchive(const QString& path) {
         ASSERT_TRUE(db.open());
         QSqlQuery query(db);
         for (const char* sql :
-             {"PRAGMA journal_mode = WAL", "CREATE TABLE source (id INTEGER PRIMARY KEY, kind TEXT NOT NULL, name TEXT "
-                                           "NOT NULL, UNIQUE (kind, name))",
-              "CREATE TABLE frame (id INTEGER PRIMARY KEY, sat_time INTEGER NOT NULL, received_ms INTEGER, source "
+             {"PRAGMA journal_mode = WAL",
+              "CREATE TABLE source (id INTEGER PRIMARY KEY, kind TEXT NOT NULL, name TEXT "
+              "NOT NULL, UNIQUE (kind, name))",
+              "CREATE TABLE frame (id INTEGER PRIMARY KEY, sat_time INTEGER NOT NULL, received_ms INTEGER, "
+              "source "
               "INTEGER NOT NULL REFERENCES source (id), hash INTEGER NOT NULL, bytes BLOB NOT NULL)",
-              "CREATE INDEX frame_by_time ON frame (sat_time, hash)", "INSERT INTO source VALUES (1, 'log', '/a.kss')",
-              "INSERT INTO frame VALUES (1, 1254124800, 1254124800042, 1, 7, x'00A8989A92404062A082868440406303F0006D"
+              "CREATE INDEX frame_by_time ON frame (sat_time, hash)",
+              "INSERT INTO source VALUES (1, 'log', '/a.kss')",
+              "INSERT INTO frame VALUES (1, 1254124800, 1254124800042, 1, 7, "
+              "x'00A8989A92404062A082868440406303F0006D"
               "C04A006400')",
-              "INSERT INTO frame VALUES (2, 1254124801, NULL, 1, 8, x'00A8989A92404062A082868440406303F0016DC04A006500')",
+              "INSERT INTO frame VALUES (2, 1254124801, NULL, 1, 8, "
+              "x'00A8989A92404062A082868440406303F0016DC04A006500')",
               "PRAGMA application_id = 1129469505", "PRAGMA user_version = 1"})
-            ASSERT_TRUE(query.exec(QString::fromLatin1(sql))) << sql << ": " << query.lastError().text().toStdString();
+            ASSERT_TRUE(query.exec(QString::fromLatin1(sql)))
+                << sql << ": " << query.lastError().text().toStdString();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("version-one"));
 }
@@ -47,7 +53,8 @@ TEST(ShareQueueTest, AnArchiveOfTheVersionBeforeGetsTheQueue) {
         ASSERT_TRUE(waiting) << queue.failure().toStdString();
         ASSERT_EQ(waiting->size(), 1u);
         EXPECT_EQ((*waiting)[0].frameId, 1);
-        EXPECT_EQ((*waiting)[0].ax25.toHex().toUpper().toStdString(), "A8989A92404062A082868440406303F0006DC04A006400");
+        EXPECT_EQ((*waiting)[0].ax25.toHex().toUpper().toStdString(),
+                  "A8989A92404062A082868440406303F0006DC04A006400");
         EXPECT_EQ((*waiting)[0].receivedMs, 1254124800042);
     }
     EXPECT_EQ(testing::QueueRows(path), (std::vector<testing::QueueRow>{{1, 0, ""}}));

@@ -8,8 +8,8 @@
 int main(int argc, char** argv) {
     // No proxy of the machine comes between the tests and their server on 127.0.0.1; a test of
     // the proxy sets its own.
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
-                             "NO_PROXY"})
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
         qunsetenv(name);
     const corvane::testing::IsolatedSettings isolated;
     QCoreApplication app(argc, argv);

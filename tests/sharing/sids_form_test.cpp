@@ -20,7 +20,8 @@ std::vector<std::pair<std::string, std::string>> Fields(const QByteArray& body) 
     std::vector<std::pair<std::string, std::string>> fields;
     for (const QByteArray& field : body.split('&')) {
         const int eq = field.indexOf('=');
-        fields.emplace_back(field.left(eq).toStdString(), QByteArray::fromPercentEncoding(field.mid(eq + 1)).toStdString());
+        fields.emplace_back(field.left(eq).toStdString(),
+                            QByteArray::fromPercentEncoding(field.mid(eq + 1)).toStdString());
     }
     return fields;
 }

@@ -33,9 +33,11 @@ TEST_P(PositionTest, ReadsDegreesOrALocator) {
     EXPECT_NEAR(position->longitude, c.expected->longitude, 1e-6);
 }
 
-const char* const DegreesWanted = "Give latitude,longitude in decimal degrees with a point (49.73145,8.95564; south and "
-                                  "west negative).";
-const char* const NoLocator = "Not a locator (JN49 or JN49fr) nor latitude,longitude in degrees (49.73145,8.95564).";
+const char* const DegreesWanted =
+    "Give latitude,longitude in decimal degrees with a point (49.73145,8.95564; south and "
+    "west negative).";
+const char* const NoLocator =
+    "Not a locator (JN49 or JN49fr) nor latitude,longitude in degrees (49.73145,8.95564).";
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, PositionTest,
@@ -50,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"LocatorSouthWestCorner", "AA00", StationPosition{-89.5, -179.0}, ""},
         PositionCase{"LocatorNorthEastCorner", "RR99xx", StationPosition{89.9791667, 179.9583333}, ""},
         PositionCase{"LatitudePastThePole", "90.1,0", std::nullopt, "A latitude is -90 to 90 degrees."},
-        PositionCase{"LongitudePastTheDateLine", "0,-180.5", std::nullopt, "A longitude is -180 to 180 degrees."},
+        PositionCase{"LongitudePastTheDateLine", "0,-180.5", std::nullopt,
+                     "A longitude is -180 to 180 degrees."},
         PositionCase{"DecimalCommas", "49,73145,8,95564", std::nullopt, DegreesWanted},
         PositionCase{"Exponent", "4.9e1,8", std::nullopt, DegreesWanted},
         PositionCase{"NotANumber", "nan,8", std::nullopt, DegreesWanted},
@@ -58,9 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"FieldPastR", "SN49", std::nullopt, NoLocator},
         PositionCase{"SubsquarePastX", "JN49zz", std::nullopt, NoLocator},
         PositionCase{"OddLength", "JN49f", std::nullopt, NoLocator},
-        PositionCase{"Empty", "  ", std::nullopt,
-                     "Give the station's position: latitude,longitude in degrees (49.73145,8.95564) or a locator "
-                     "(JN49fr)."}),
+        PositionCase{
+            "Empty", "  ", std::nullopt,
+            "Give the station's position: latitude,longitude in degrees (49.73145,8.95564) or a locator "
+            "(JN49fr)."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UrlCase {
@@ -90,18 +94,26 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"DryRun", "file:///tmp/share/out.txt", ""},
         UrlCase{"OtherScheme", "ftp://example.org/t", "Only http, https and file URLs are used (not ftp)."},
         UrlCase{"Script", "javascript:alert(1)", "Only http, https and file URLs are used (not javascript)."},
-        UrlCase{"NoScheme", "db.satnogs.org/api/telemetry/", "Give the URL whole: https://host/path/ or file:///path/out.txt."},
+        UrlCase{"NoScheme", "db.satnogs.org/api/telemetry/",
+                "Give the URL whole: https://host/path/ or file:///path/out.txt."},
         UrlCase{"NoHost", "https:///api/telemetry/", "The URL names no server."},
-        UrlCase{"Underscore", "https://bad_host.example.org/t", "bad_host.example.org is neither a host name nor an address."},
-        UrlCase{"EmptyLabel", "https://a..example.org/t", "Not a URL: give https://host/path/ or file:///path/out.txt."},
-        UrlCase{"HyphenFirst", "https://-a.example.org/t", "Not a URL: give https://host/path/ or file:///path/out.txt."},
-        UrlCase{"LabelTooLong", "https://a234567890123456789012345678901234567890123456789012345678901234.org/t",
+        UrlCase{"Underscore", "https://bad_host.example.org/t",
+                "bad_host.example.org is neither a host name nor an address."},
+        UrlCase{"EmptyLabel", "https://a..example.org/t",
+                "Not a URL: give https://host/path/ or file:///path/out.txt."},
+        UrlCase{"HyphenFirst", "https://-a.example.org/t",
+                "Not a URL: give https://host/path/ or file:///path/out.txt."},
+        UrlCase{"LabelTooLong",
+                "https://a234567890123456789012345678901234567890123456789012345678901234.org/t",
                 "Not a URL: give https://host/path/ or file:///path/out.txt."},
         UrlCase{"AddressPast255", "http://999.1.1.1/t", "999.1.1.1 is neither a host name nor an address."},
-        UrlCase{"Space", "https://exa mple.org/t", "Not a URL: give https://host/path/ or file:///path/out.txt."},
+        UrlCase{"Space", "https://exa mple.org/t",
+                "Not a URL: give https://host/path/ or file:///path/out.txt."},
         UrlCase{"Empty", "", "Not a URL: give https://host/path/ or file:///path/out.txt."},
-        UrlCase{"FileOnAnotherHost", "file://server/share/out.txt", "A dry run names a file on this machine: file:///path/out.txt."},
-        UrlCase{"FileFolder", "file:///tmp/share/", "A dry run names a file on this machine: file:///path/out.txt."}),
+        UrlCase{"FileOnAnotherHost", "file://server/share/out.txt",
+                "A dry run names a file on this machine: file:///path/out.txt."},
+        UrlCase{"FileFolder", "file:///tmp/share/",
+                "A dry run names a file on this machine: file:///path/out.txt."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TextCase {
@@ -123,10 +135,11 @@ TEST_P(CallSignTest, TakesAmateurCallSigns) {
 
 INSTANTIATE_TEST_SUITE_P(
     CallSigns, CallSignTest,
-    ::testing::Values(TextCase{"UpperCased", " dl1abc ", "DL1ABC", ""}, TextCase{"Portable", "DL1ABC/P", "DL1ABC/P", ""},
-                      TextCase{"Short", "W1AW", "W1AW", ""},
+    ::testing::Values(TextCase{"UpperCased", " dl1abc ", "DL1ABC", ""},
+                      TextCase{"Portable", "DL1ABC/P", "DL1ABC/P", ""}, TextCase{"Short", "W1AW", "W1AW", ""},
                       TextCase{"TooShort", "W1", "", "A call sign is 3 to 20 letters, digits, '/' and '-'."},
-                      TextCase{"Space", "DL1 ABC", "", "A call sign is 3 to 20 letters, digits, '/' and '-'."},
+                      TextCase{"Space", "DL1 ABC", "",
+                               "A call sign is 3 to 20 letters, digits, '/' and '-'."},
                       TextCase{"NoDigit", "ABCDEF", "", "A call sign has letters and a digit (DL1ABC)."},
                       TextCase{"Empty", "", "", "Give the station's call sign."}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -181,7 +194,8 @@ TEST(StationSettingsTest, AreRememberedAndStartWithSharingOff) {
 // server on 127.0.0.1 is remembered there.
 TEST(StationSettingsTest, SharedStoreIsTheProgramsOwn) {
     const auto settings = OpenSharedSettings();
-    EXPECT_EQ(settings->fileName(), qEnvironmentVariable("XDG_CONFIG_HOME") + "/corvane-telemetry/corvane-telemetry.conf");
+    EXPECT_EQ(settings->fileName(),
+              qEnvironmentVariable("XDG_CONFIG_HOME") + "/corvane-telemetry/corvane-telemetry.conf");
     EXPECT_EQ(LoadStationSettings(*settings).serverUrl, "http://127.0.0.1:9/nothing-listens/");
 }
 

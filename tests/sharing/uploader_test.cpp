@@ -60,10 +60,10 @@ protected:
 struct AnswerCase {
     const char* name;
     std::vector<SidsServer::Answer> first; // the server's first answers
-    QueueRow afterFirst;      // the queue's row once the first answer came
-    const char* unreachable;  // what the uploader said of the server, if anything
-    int requestsAtTheEnd;     // the server got the frame this often in all
-    QueueRow atTheEnd;        // after the server answers 201 to every later request
+    QueueRow afterFirst;                   // the queue's row once the first answer came
+    const char* unreachable;               // what the uploader said of the server, if anything
+    int requestsAtTheEnd;                  // the server got the frame this often in all
+    QueueRow atTheEnd;                     // after the server answers 201 to every later request
 };
 
 class ServerAnswerTest : public UploaderTest, public ::testing::WithParamInterface<AnswerCase> {};
@@ -78,8 +78,8 @@ TEST_P(ServerAnswerTest, QueueHoldsWhatTheServerAnswered) {
     QSignalSpy back(u.get(), &Uploader::back);
     QSignalSpy refused(u.get(), &Uploader::refused);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().empty() && (u->idle() || u->serverUnreachable()); },
-                                WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !server.requests().empty() && (u->idle() || u->serverUnreachable()); }, WaitMs));
     EXPECT_EQ(testing::QueueRows(archive), std::vector<QueueRow>{c.afterFirst});
     EXPECT_EQ(unreachable.size(), std::string(c.unreachable).empty() ? 0 : 1);
     if (!unreachable.isEmpty()) {
@@ -107,21 +107,31 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, ServerAnswerTest,
     ::testing::Values(
         AnswerCase{"Created", {SidsServer::Created}, Shared, "", 1, Shared},
-        AnswerCase{"BadRequest", {SidsServer::BadRequest},
-                   QueueRow{1, 2,
-                            R"(HTTP 400: {"frame": ["This field is required."], "noradID": ["Invalid pk \"99999\" - )"
-                            R"(object does not exist."]})"},
-                   "", 1,
-                   QueueRow{1, 2,
-                            R"(HTTP 400: {"frame": ["This field is required."], "noradID": ["Invalid pk \"99999\" - )"
-                            R"(object does not exist."]})"}},
-        AnswerCase{"ServerError", {SidsServer::ServerError}, Waiting, "HTTP 500: <h1>Server Error (500)</h1>", 2,
+        AnswerCase{
+            "BadRequest",
+            {SidsServer::BadRequest},
+            QueueRow{
+                1, 2,
+                R"(HTTP 400: {"frame": ["This field is required."], "noradID": ["Invalid pk \"99999\" - )"
+                R"(object does not exist."]})"},
+            "",
+            1,
+            QueueRow{
+                1, 2,
+                R"(HTTP 400: {"frame": ["This field is required."], "noradID": ["Invalid pk \"99999\" - )"
+                R"(object does not exist."]})"}},
+        AnswerCase{"ServerError",
+                   {SidsServer::ServerError},
+                   Waiting,
+                   "HTTP 500: <h1>Server Error (500)</h1>",
+                   2,
                    Shared},
         AnswerCase{"Late", {SidsServer::Late}, Waiting, "no answer within 0.3 s", 2, Shared},
         // Qt's network access sends a request again at once when its connection is reset
         // before the answer: a reset alone is no failure of the server.
         AnswerCase{"Reset", {SidsServer::Reset}, Shared, "", 2, Shared},
-        AnswerCase{"ResetTwice", {SidsServer::Reset, SidsServer::Reset}, Waiting, "Connection closed", 3, Shared}),
+        AnswerCase{
+            "ResetTwice", {SidsServer::Reset, SidsServer::Reset}, Waiting, "Connection closed", 3, Shared}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Frames waiting when the program ends are sent by the next run, each once, in queue order.
@@ -230,7 +240,8 @@ TEST_F(UploaderTest, BadSettingsAreRefusedAtStart) {
     testing::StoreFrames(archive, testing::Pass(1));
     ASSERT_EQ(queueArchived(), 1);
     for (const auto& [url, message] :
-         {std::pair{"ftp://127.0.0.1/t", "Cannot share frames: Only http, https and file URLs are used (not ftp)."},
+         {std::pair{"ftp://127.0.0.1/t",
+                    "Cannot share frames: Only http, https and file URLs are used (not ftp)."},
           std::pair{"http://bad_host.invalid/t",
                     "Cannot share frames: bad_host.invalid is neither a host name nor an address."}}) {
         Uploader u(archive, testing::TestStation(QString::fromLatin1(url)), quick);
@@ -239,7 +250,8 @@ TEST_F(UploaderTest, BadSettingsAreRefusedAtStart) {
     StationSettings noCall = testing::TestStation(server.url());
     noCall.callSign.clear();
     Uploader u(archive, noCall, quick);
-    EXPECT_EQ(u.start().value_or(QString()).toStdString(), "Cannot share frames: Give the station's call sign.");
+    EXPECT_EQ(u.start().value_or(QString()).toStdString(),
+              "Cannot share frames: Give the station's call sign.");
     QTest::qWait(100);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(testing::QueueRows(archive), std::vector<QueueRow>{Waiting});

@@ -16,7 +16,8 @@ namespace corvane::testing {
 class IsolatedSettings {
 public:
     IsolatedSettings() {
-        const QString config = dir_.filePath(QStringLiteral("config")), data = dir_.filePath(QStringLiteral("data"));
+        const QString config = dir_.filePath(QStringLiteral("config")),
+                      data = dir_.filePath(QStringLiteral("data"));
         QDir().mkpath(config + QStringLiteral("/corvane-telemetry"));
         QDir().mkpath(data);
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));

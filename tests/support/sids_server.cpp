@@ -13,7 +13,8 @@ namespace {
 QByteArray Reply(const QByteArray& status, const QByteArray& type, const QByteArray& body) {
     QByteArray reply = "HTTP/1.1 " + status + "\r\n";
     if (!type.isEmpty()) reply += "Content-Type: " + type + "\r\n";
-    reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body;
+    reply +=
+        "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body;
     return reply;
 }
 
@@ -21,7 +22,8 @@ QByteArray Reply(const QByteArray& status, const QByteArray& type, const QByteAr
 QByteArray Header(const QByteArray& head, const QByteArray& name) {
     for (const QByteArray& line : head.split('\n')) {
         const int colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower()) return line.mid(colon + 1).trimmed();
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower())
+            return line.mid(colon + 1).trimmed();
     }
     return {};
 }
