@@ -71,6 +71,7 @@ bool Uploader::idle() const {
 
 void Uploader::queueChanged() {
     if (!started_ || stopped_) return;
+    recordAnswers(); // counted from the queue below: not again when they are recorded
     if (const auto counts = queue_->counts()) {
         // Answers under way are counted as waiting until they are recorded.
         counts_ = *counts;

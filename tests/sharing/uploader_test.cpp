@@ -285,15 +285,22 @@ TEST_F(UploaderTest, LiveFramesAreQueuedAndSent) {
     ASSERT_EQ(live.start(), std::nullopt);
     auto u = uploader(server.url(), quick);
     QObject::connect(&live, &LiveArchive::queuedToShare, u.get(), &Uploader::queueChanged);
-    for (int i = 0; i < 3; ++i) {
+    // Batches join the queue while the frames before them are sent and answered.
+    for (int i = 0; i < 60; ++i) {
         QByteArray frame = testing::ArchivedFrame(1254124800u + std::uint32_t(i), 100 + i) + char(0xC0);
         live.frameStored(std::size_t(i + 1), {reinterpret_cast<const std::uint8_t*>(frame.constData()),
                                               int(frame.size()), 1254124800042 + i * 1000});
+        if (i % 20 == 19) {
+            live.flush();
+            QTest::qWait(5);
+        }
     }
-    live.flush();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.accepted().size() == 3 && u->idle(); }, WaitMs));
-    EXPECT_EQ(u->counts(), (ShareCounts{3, 0, 0}));
-    EXPECT_EQ(testing::QueueRows(archive), (std::vector<QueueRow>{{1, 1, ""}, {2, 1, ""}, {3, 1, ""}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.accepted().size() == 60 && u->idle(); }, WaitMs));
+    EXPECT_EQ(u->counts(), (ShareCounts{60, 0, 0}));
+    const std::vector<QueueRow> rows = testing::QueueRows(archive);
+    ASSERT_EQ(rows.size(), 60u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i], (QueueRow{qint64(i) + 1, 1, ""}));
 }
 
 } // namespace
