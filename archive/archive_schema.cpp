@@ -10,9 +10,8 @@ namespace corvane {
 
 namespace {
 
-// Step k takes an archive from version k to k + 1. A later version appends its step (the
-// sharing queue, say: a table keyed by frame id) and raises ArchiveVersion; the steps already
-// here never change, since archives of every version exist.
+// Step k takes an archive from version k to k + 1. A later version appends its step and raises
+// ArchiveVersion; the steps already here never change, since archives of every version exist.
 const std::array<std::vector<const char*>, ArchiveVersion> Steps = {{
     // 0 -> 1: the frames and where they came from.
     {
@@ -37,6 +36,20 @@ const std::array<std::vector<const char*>, ArchiveVersion> Steps = {{
         // One index serves both the order of satellite time and the search for a frame's
         // stored twin (same time, same hash, then the bytes compared).
         "CREATE INDEX frame_by_time ON frame (sat_time, hash)",
+    },
+    // 1 -> 2: the queue of frames shared with the satellite team's telemetry server.
+    {
+        // A frame goes in once, before it is sent; id is the order of sending. state: 0 waiting
+        // for the server's answer, 1 shared (the server took it), 2 refused (the server's reason
+        // in reason, never sent again). answered_ms: when the answer came (ms since 1970 UTC).
+        "CREATE TABLE share ("
+        " id INTEGER PRIMARY KEY,"
+        " frame INTEGER NOT NULL UNIQUE REFERENCES frame (id),"
+        " state INTEGER NOT NULL DEFAULT 0,"
+        " reason TEXT,"
+        " answered_ms INTEGER)",
+        // The frames still to send, in order, without reading those answered.
+        "CREATE INDEX share_waiting ON share (id) WHERE state = 0",
     },
 }};
 

@@ -35,8 +35,9 @@ bool ArchiveWriter::start(const FrameSource& source) {
     sourceId_ = query.next() ? query.value(0).toLongLong() : 0;
     // A frame's twin has its time, its hash and its bytes. (One INSERT ... WHERE NOT EXISTS
     // would read the table it writes: SQLite then builds a temporary table for every frame.)
-    if (!find_.prepare(QStringLiteral("SELECT received_ms IS NULL FROM frame WHERE sat_time = :t AND hash = "
-                                      ":h AND bytes = :b LIMIT 1")))
+    if (!find_.prepare(
+            QStringLiteral("SELECT received_ms IS NULL, id FROM frame WHERE sat_time = :t AND hash = "
+                           ":h AND bytes = :b LIMIT 1")))
         return fail(find_.lastError());
     if (!date_.prepare(
             QStringLiteral("UPDATE frame SET received_ms = :r WHERE sat_time = :t AND hash = :h AND "
@@ -98,9 +99,11 @@ std::optional<FrameAdded> ArchiveWriter::add(const FrameToStore& frame) {
         }
         find_.finish();
         if ((sourceId_ == 0 && !addSource()) || !run(insert_, true)) return std::nullopt;
+        lastFrameId_ = insert_.lastInsertId().toLongLong();
         return FrameAdded::New;
     }
     const bool undated = find_.value(0).toBool();
+    lastFrameId_ = find_.value(1).toLongLong();
     find_.finish();
     if (!frame.receivedMs || !undated) return FrameAdded::Duplicate;
     // A twin stored without a reception time takes this one's.

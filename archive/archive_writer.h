@@ -46,12 +46,16 @@ public:
     // Undoes what the open batch added, if one is open.
     void rollbackBatch();
     bool inBatch() const { return inBatch_; }
+    // The id of the frame the last add() stored or found stored.
+    qint64 lastFrameId() const { return lastFrameId_; }
 
     // The message of the last failure, naming the archive.
     const QString& failure() const { return failure_; }
 
-private:
+    // Records the failure of a statement run in the open batch: false, for the caller to return.
     bool fail(const QSqlError& error);
+
+private:
     bool prepareInsert();
     bool addSource();
 
@@ -64,6 +68,7 @@ private:
     qint64 sourceId_ = 0;        // 0: not in the archive yet
     bool sourceInBatch_ = false; // added by the batch under way
     bool inBatch_ = false;
+    qint64 lastFrameId_ = 0;
     QString failure_;
 };
 

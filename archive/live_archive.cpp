@@ -5,6 +5,7 @@
 #include "kiss_reader.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 
 #include <chrono>
 #include <cstring>
@@ -118,13 +119,18 @@ void LiveArchive::run(const std::function<void(std::optional<QString>)>& opened)
         opened(writer.failure());
         return;
     }
+    QSqlQuery queue(archive.database());
+    if (options_.share && !queue.prepare(QStringLiteral("INSERT OR IGNORE INTO share (frame) VALUES (?)"))) {
+        opened(archive.failure("write", queue.lastError()));
+        return;
+    }
     opened(std::nullopt);
-    while (commitWaiting(writer)) {
+    while (commitWaiting(writer, queue)) {
     }
 }
 
 // Waits for a batch (or the oldest frame's time, a flush, the end) and commits it.
-bool LiveArchive::commitWaiting(ArchiveWriter& writer) {
+bool LiveArchive::commitWaiting(ArchiveWriter& writer, QSqlQuery& queue) {
     std::string bytes;
     std::vector<Waiting> frames;
     {
@@ -142,6 +148,7 @@ bool LiveArchive::commitWaiting(ArchiveWriter& writer) {
     std::uint8_t frame[FrameBufSize];
     bool ok = writer.beginBatch();
     qint64 added = 0;
+    qint64 queued = 0;
     for (std::size_t i = 0; ok && i < frames.size(); ++i) {
         const Waiting& w = frames[i];
         std::memcpy(frame, bytes.data() + w.offset, std::size_t(w.size));
@@ -150,6 +157,11 @@ bool LiveArchive::commitWaiting(ArchiveWriter& writer) {
         const auto result = writer.add({frame, w.size, times.time(times.count()), w.receivedMs});
         ok = result.has_value();
         added += result == FrameAdded::New ? 1 : 0;
+        if (ok && options_.share) {
+            queue.addBindValue(writer.lastFrameId());
+            ok = queue.exec() || writer.fail(queue.lastError());
+            queued += queue.numRowsAffected() > 0 ? 1 : 0;
+        }
     }
     if (ok) ok = writer.commitBatch();
     if (!ok) {
@@ -159,6 +171,7 @@ bool LiveArchive::commitWaiting(ArchiveWriter& writer) {
     }
     added_ += added;
     duplicates_ += qint64(frames.size()) - added;
+    if (queued > 0) emit queuedToShare(queued);
     {
         const std::lock_guard lock(mutex_);
         done_ += qint64(frames.size());

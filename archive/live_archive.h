@@ -4,6 +4,7 @@
 #include "frame_road.h"
 
 #include <QObject>
+#include <QSqlQuery>
 
 #include <atomic>
 #include <condition_variable>
@@ -25,6 +26,8 @@ struct LiveArchiveOptions {
     int busyTimeoutMs = DefaultBusyTimeoutMs;
     // The time a frame arrived, for frames that came without one: ms since 1970 UTC.
     std::function<qint64()> clock;
+    // Each frame also joins the queue of frames to share (once), in the batch that stores it.
+    bool share = false;
 };
 
 // Keeps frames received live in the archive as they arrive: a FrameObserver for the road of a
@@ -65,6 +68,8 @@ public:
 signals:
     // The archive failed; sent once, from the archive's thread.
     void failed(const QString& message);
+    // A batch put frames in the queue of frames to share; from the archive's thread.
+    void queuedToShare(qint64 frames);
 
 private:
     struct Waiting {
@@ -75,7 +80,7 @@ private:
 
     void run(const std::function<void(std::optional<QString>)>& opened);
     // Takes the frames waiting and commits them; false when the archive failed.
-    bool commitWaiting(class ArchiveWriter& writer);
+    bool commitWaiting(class ArchiveWriter& writer, QSqlQuery& queue);
     void fail(const QString& message);
 
     const QString path_;

@@ -4,11 +4,15 @@
 #include "archive_import.h"
 #include "live_archive.h"
 #include "report_file.h"
+#include "share_command.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <limits>
+#include <memory>
 
 namespace corvane {
 
@@ -76,6 +80,21 @@ int Export(Archive& archive, const ArchiveOptions& options, const ArchiveRun& ru
     return Success;
 }
 
+// The frames of the last batches go out too, for a few seconds at most: what the server has not
+// answered by then waits in the queue for the next run.
+void FinishSharing(Uploader& uploader) {
+    uploader.queueChanged();
+    if (!uploader.caughtUp() && !uploader.serverUnreachable()) {
+        QEventLoop loop;
+        QObject::connect(&uploader, &Uploader::drained, &loop, &QEventLoop::quit);
+        QObject::connect(&uploader, &Uploader::unreachable, &loop, &QEventLoop::quit);
+        QObject::connect(&uploader, &Uploader::failed, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    uploader.stop(2000);
+}
+
 } // namespace
 
 ArchiveOptions::ArchiveOptions(QCommandLineParser& parser)
@@ -126,7 +145,8 @@ std::optional<SatelliteTimeRange> ArchiveOptions::range(QString* why) const {
     return range;
 }
 
-std::optional<QString> ArchiveOptions::usageError(bool listening, const QStringList& logs) const {
+std::optional<QString> ArchiveOptions::usageError(bool listening, const QStringList& logs,
+                                                  bool sharingImported) const {
     const bool importing = parser_.isSet(import_), exporting = parser_.isSet(export_);
     const bool period = parser_.isSet(from_) || parser_.isSet(to_);
     if (!isSet()) {
@@ -139,6 +159,11 @@ std::optional<QString> ArchiveOptions::usageError(bool listening, const QStringL
             return QStringLiteral("--listen records; --import and --export are runs of their own.");
         return std::nullopt;
     }
+    if (sharingImported)
+        return importing || exporting || period
+                   ? std::optional(QStringLiteral(
+                         "--share-imported is a run of its own: [--archive FILE] --share-imported."))
+                   : std::nullopt;
     if (importing == exporting)
         return QStringLiteral("--archive needs either --import LOG... or --export OUT.csv.");
     if (importing && period) return QStringLiteral("--from and --to go with --export.");
@@ -160,12 +185,26 @@ int RunArchiveCommand(const ArchiveOptions& options, const ArchiveRun& run, cons
 }
 
 int RunListenWithArchive(const QString& archivePath, const TextForms& forms, const ListenSetup& setup,
-                         QTextStream& out, QTextStream& err) {
-    if (archivePath.isEmpty()) return RunListenCommand(forms, setup, out, err);
-    LiveArchive archive(archivePath, setup.address.text());
+                         QTextStream& out, QTextStream& err, const StationSettings* share) {
+    if (archivePath.isEmpty() && !share) return RunListenCommand(forms, setup, out, err);
+    const QString path = archivePath.isEmpty() ? DefaultArchivePath() : archivePath;
+    LiveArchiveOptions options;
+    options.share = share != nullptr;
+    LiveArchive archive(path, setup.address.text(), options);
     if (const auto message = archive.start()) {
         err << *message << Qt::endl;
         return UsageOrArchive;
+    }
+    std::unique_ptr<Uploader> uploader;
+    if (share) {
+        uploader = std::make_unique<Uploader>(path, *share);
+        if (const auto message = uploader->start()) {
+            err << *message << Qt::endl;
+            return UsageOrArchive;
+        }
+        err << "sharing frames received with " << share->serverUrl << " as " << share->callSign << Qt::endl;
+        ReportSharing(*uploader, err);
+        QObject::connect(&archive, &LiveArchive::queuedToShare, uploader.get(), &Uploader::queueChanged);
     }
     // The failure is said on this thread, between the lines of the link.
     bool told = false;
@@ -178,16 +217,18 @@ int RunListenWithArchive(const QString& archivePath, const TextForms& forms, con
     archiving.archive = &archive;
     const int status = RunListenCommand(forms, archiving, out, err);
     archive.stop();
+    if (uploader) FinishSharing(*uploader);
     if (!archive.error().isEmpty()) {
         if (!told) err << archive.error() << Qt::endl;
-        return status;
+    } else {
+        out << QStringLiteral("%1: %2 telemetry frames added, %3 duplicates skipped; archive %4")
+                   .arg(setup.address.text())
+                   .arg(archive.added())
+                   .arg(archive.duplicates())
+                   .arg(path)
+            << Qt::endl;
     }
-    out << QStringLiteral("%1: %2 telemetry frames added, %3 duplicates skipped; archive %4")
-               .arg(setup.address.text())
-               .arg(archive.added())
-               .arg(archive.duplicates())
-               .arg(archivePath)
-        << Qt::endl;
+    if (uploader) out << SharingSummary(*uploader) << Qt::endl;
     return status;
 }
 

@@ -2,6 +2,7 @@
 
 #include "archive_reader.h"
 #include "listen_command.h"
+#include "station_settings.h"
 #include "text_forms.h"
 
 #include <QCommandLineOption>
@@ -29,7 +30,9 @@ public:
 
     // After parsing: why the options make no command (with --listen or not, and the LOGs
     // given); nothing when they do.
-    std::optional<QString> usageError(bool listening, const QStringList& logs) const;
+    // --share-imported (sharingImported) is a run of the archive's own.
+    std::optional<QString> usageError(bool listening, const QStringList& logs,
+                                      bool sharingImported = false) const;
     // The period --from and --to give (all of time without them); nothing, and why, for a
     // time that is no ISO 8601 UTC time within the satellite's clock.
     std::optional<SatelliteTimeRange> range(QString* why) const;
@@ -63,7 +66,10 @@ int RunArchiveCommand(const ArchiveOptions& options, const ArchiveRun& run, cons
 // each telemetry frame received also goes into it. An archive that cannot be opened ends the
 // command before it records (status 2); one that fails later is said once on err, and the
 // recording goes on without it. At the end a line on out says what the archive took.
+// With share, each frame received is also queued in the archive (the station archive when none
+// is given) and shared: each change of the sharing is a line on err, and a summary line on out
+// ends the run. Frames still waiting at the end are sent by the next run that shares.
 int RunListenWithArchive(const QString& archive, const TextForms& forms, const ListenSetup& setup,
-                         QTextStream& out, QTextStream& err);
+                         QTextStream& out, QTextStream& err, const StationSettings* share = nullptr);
 
 } // namespace corvane

@@ -6,6 +6,7 @@
 #include "load_log.h"
 #include "locale_environment.h"
 #include "module1.h"
+#include "share_command.h"
 #include "summary_line.h"
 #include "temp_file.h"
 
@@ -134,6 +135,7 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     parser.addOption(localeOption);
     parser.addOption(listenOption);
     const ArchiveOptions archive(parser);
+    const ShareOptions share(parser);
     parser.addPositionalArgument(QStringLiteral("LOG"), QStringLiteral("KISS log files to decode."),
                                  QStringLiteral("LOG..."));
     if (!parser.parse(arguments)) {
@@ -149,9 +151,29 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
         return Success;
     }
     const QStringList logs = parser.positionalArguments();
-    if (const auto usage = archive.usageError(parser.isSet(listenOption), logs)) {
+    if (const auto usage = archive.usageError(parser.isSet(listenOption), logs, share.sharingImported())) {
         err << *usage << Qt::endl;
         return UsageOrCalibration;
+    }
+    if (const auto usage = share.usageError(parser.isSet(listenOption), logs)) {
+        err << *usage << Qt::endl;
+        return UsageOrCalibration;
+    }
+    std::optional<StationSettings> station;
+    const bool sharing =
+        share.sharingImported() ||
+        (parser.isSet(listenOption) && share.sharesLive(LoadStationSettings(*OpenSharedSettings())));
+    if (sharing) {
+        const StationSettings remembered = LoadStationSettings(*OpenSharedSettings());
+        QString why;
+        station = share.station(remembered, &why);
+        if (!station) {
+            err << why << Qt::endl;
+            return UsageOrCalibration;
+        }
+        if (share.sharingImported())
+            return RunShareImported(archive.isSet() ? archive.archive() : DefaultArchivePath(), *station, out,
+                                    err);
     }
     if (logs.isEmpty() && !archive.exporting()) {
         err << "No log given." << Qt::endl << parser.helpText();
@@ -193,7 +215,7 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     if (tnc) {
         ListenSetup setup{*tnc, logs.first(), ChannelNames(m.Calib), Calibrator(m.Calib)};
         setup.protectedFiles = {CalibrationInUse(calibration)};
-        return RunListenWithArchive(archive.archive(), forms, setup, out, err);
+        return RunListenWithArchive(archive.archive(), forms, setup, out, err, station ? &*station : nullptr);
     }
     if (archive.isSet())
         return RunArchiveCommand(archive, {forms, ChannelNames(m.Calib), Calibrator(m.Calib), calibration},

@@ -150,6 +150,18 @@ private:
 
 } // namespace
 
+bool RunUntilStopSignal(QEventLoop& loop, QTextStream& err) {
+    const StopSignals stopSignals;
+    if (!stopSignals.notifier()) {
+        err << "Cannot watch for SIGINT and SIGTERM: " << qt_error_string(errno) << Qt::endl;
+        return false;
+    }
+    if (StopSignals::requested()) return true;
+    QObject::connect(stopSignals.notifier(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    loop.exec();
+    return true;
+}
+
 int RunListenCommand(const TextForms& forms, const ListenSetup& setup, QTextStream& out, QTextStream& err) {
     const StopSignals stopSignals;
     if (!stopSignals.notifier()) {

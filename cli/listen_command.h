@@ -5,6 +5,7 @@
 #include "text_forms.h"
 #include "tnc_link.h"
 
+#include <QEventLoop>
 #include <QObject>
 #include <QStringList>
 #include <QTextStream>
@@ -74,5 +75,9 @@ private:
 // reader of standard error that goes away (corvane-decode --listen ... 2>&1 | head) does not end
 // the recording.
 int RunListenCommand(const TextForms& forms, const ListenSetup& setup, QTextStream& out, QTextStream& err);
+
+// Runs loop until it quits or SIGINT or SIGTERM arrives (true), with SIGPIPE ignored meanwhile;
+// false, said on err, when the signals cannot be watched.
+bool RunUntilStopSignal(QEventLoop& loop, QTextStream& err);
 
 } // namespace corvane

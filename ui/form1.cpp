@@ -15,6 +15,8 @@
 #include "load_runner.h"
 #include "message_box.h"
 #include "navigator.h"
+#include "sharing_dialog.h"
+#include "sharing_host.h"
 #include "status_line.h"
 #include "tlm_writer.h"
 #include "window_settings.h"
@@ -61,6 +63,7 @@ Form1::Form1(const Form1Setup& setup)
     : programFolder_(setup.programFolder), progressIntervalMs_(setup.eventIntervalMs),
       availableMemory_(setup.availableMemory), CommonDialog1(setup.fileDialog), messageBox_(setup.messageBox),
       listenDialog_(setup.listenDialog), exportDialog_(setup.exportDialog),
+      sharingDialog_(setup.sharingDialog), sharingOptions_(setup.sharing),
       forms_(setup.numberLocale, setup.dateLocale),
       settings_(std::make_unique<WindowSettings>(setup.settingsFile)) {
     if (!CommonDialog1) {
@@ -78,6 +81,10 @@ Form1::Form1(const Form1Setup& setup)
     if (!exportDialog_) {
         ownExportDialog_ = std::make_unique<QtExportDialog>();
         exportDialog_ = ownExportDialog_.get();
+    }
+    if (!sharingDialog_) {
+        ownSharingDialog_ = std::make_unique<QtSharingDialog>();
+        sharingDialog_ = ownSharingDialog_.get();
     }
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(" Corvane Telemetry Decoder"));
@@ -140,6 +147,10 @@ void Form1::buildMenus() {
                                                 *exportDialog_, availableMemory_, progressIntervalMs_},
                                this);
     connect(archive_, &ArchiveMenu::jobFinished, this, &Form1::loadFinished);
+    sharing_ = new SharingHost(MnuArchive,
+                               {*settings_, *messageBox_, *sharingDialog_,
+                                [this] { return archive_->archivePath(); }, sharingOptions_},
+                               this);
 
     MnuSettings = menuBar()->addMenu(QStringLiteral("&TLM File"));
     MnuSettings->setObjectName(QStringLiteral("MnuSettings"));
@@ -210,12 +221,14 @@ void Form1::buildStatusBar() {
     liveStatus_ = new LiveIndicator(bar);
     navigator_ = new FrameNavigator(forms_.numberLocale(), bar);
     bar->addWidget(Text4, 1);
+    bar->addPermanentWidget(sharing_->statusWord());
     bar->addPermanentWidget(liveStatus_);
     bar->addPermanentWidget(navigator_);
     liveStatus_->hide();
 }
 
 void Form1::wireParts() {
+    connect(live_.get(), &LiveView::queuedToShare, sharing_, &SharingHost::queueChanged);
     connect(frameView_, &FrameView::channelSelected, this,
             [this](int channel) { chartFrame_->ShowChannelChart(module_, channel); });
     connect(MnuCheckLimits, &QAction::toggled, frameView_, &FrameView::setCheckLimits);

@@ -5,6 +5,7 @@
 #include "module1.h"
 #include "text_forms.h"
 #include "tnc_link.h"
+#include "uploader.h"
 #include "window_ops.h"
 
 #include <QMainWindow>
@@ -29,6 +30,8 @@ class FrameView;
 class HistoryChart;
 class Info;
 class ListenDialog;
+class SharingDialog;
+class SharingHost;
 struct ListenChoice;
 class LiveIndicator;
 class LiveView;
@@ -50,6 +53,8 @@ struct Form1Setup {
     QString settingsFile;                                   // empty: the user's settings of the program
     int noKissAfterMs = 30000;            // bytes from a TNC without a KISS frame for this long: a wrong port
     ExportDialog* exportDialog = nullptr; // not owned; none: the toolkit's dialog
+    SharingDialog* sharingDialog = nullptr; // not owned; none: the toolkit's dialog
+    UploaderOptions sharing = {};           // how the window's sharing sends (tests: quicker)
 };
 
 // The main window: menus, the frame on screen (the 78 channel rows and the satellite time), the
@@ -148,10 +153,13 @@ private:
     std::unique_ptr<CriticalMessageBox> ownMessageBox_;
     std::unique_ptr<ListenDialog> ownListenDialog_;
     std::unique_ptr<ExportDialog> ownExportDialog_;
+    std::unique_ptr<SharingDialog> ownSharingDialog_;
     FileDialog* CommonDialog1 = nullptr;
     CriticalMessageBox* messageBox_ = nullptr;
     ListenDialog* listenDialog_ = nullptr;
     ExportDialog* exportDialog_ = nullptr;
+    SharingDialog* sharingDialog_ = nullptr;
+    const UploaderOptions sharingOptions_;
     const TextForms forms_; // values and times in the user's number and date locales
     std::unique_ptr<WindowSettings> settings_;
     QPointer<Info> info_; // the about box while it is open
@@ -166,6 +174,7 @@ private:
     QAction* MenuFileExit = nullptr;
     QMenu* MnuArchive = nullptr;
     ArchiveMenu* archive_ = nullptr;
+    SharingHost* sharing_ = nullptr;
     QMenu* MnuSettings = nullptr;
     QAction* WriteTLMFile = nullptr;
     QMenu* MnuLimits = nullptr;

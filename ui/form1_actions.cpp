@@ -14,6 +14,7 @@
 #include "live_view.h"
 #include "load_runner.h"
 #include "message_box.h"
+#include "sharing_host.h"
 #include "tlm_writer.h"
 #include "window_settings.h"
 
@@ -131,8 +132,10 @@ void Form1::listenTo(const ListenChoice& choice) {
     request.progressIntervalMs = progressIntervalMs_;
     // Said as frames arrive, on this thread.
     request.warn = [this](const QString& warning) { setStatus(warning, warning); };
-    const QString archive = archive_->keepsLiveFrames() ? archive_->archivePath() : QString();
-    runner_->start<LoadResult>(live_->opening(request, choice.tnc, archive),
+    // Sharing keeps the frames in the archive too: its queue lives there.
+    const bool share = sharing_->sharesLive();
+    const QString archive = archive_->keepsLiveFrames() || share ? archive_->archivePath() : QString();
+    runner_->start<LoadResult>(live_->opening(request, choice.tnc, archive, share),
                                [this, choice](LoadResult& result) {
                                    recordingOpened(choice, result);
                                    emit loadFinished();

@@ -22,12 +22,16 @@ LiveView::~LiveView() {
 }
 
 LoadRunner::Job<LoadResult> LiveView::opening(const RecordingRequest& request, const TncAddress& tnc,
-                                              const QString& archive) {
+                                              const QString& archive, bool share) {
     stopArchive();
     take_ = ArchiveTake{archive};
     if (!archive.isEmpty()) {
-        archive_ = std::make_unique<LiveArchive>(archive, tnc.text());
+        LiveArchiveOptions options;
+        options.share = share;
+        archive_ = std::make_unique<LiveArchive>(archive, tnc.text(), options);
         connect(archive_.get(), &LiveArchive::failed, this, &LiveView::archiveFailed, Qt::QueuedConnection);
+        connect(archive_.get(), &LiveArchive::queuedToShare, this, &LiveView::queuedToShare,
+                Qt::QueuedConnection);
     }
     return [this, request](const ProgressReport& report) {
         RecordingRequest reported = request;

@@ -64,8 +64,9 @@ public:
     // come back in the result) and its CSV written; with an archive path, the archive that will
     // keep each telemetry frame received is opened (or created) too. Nothing else may touch the
     // view meanwhile.
+    // With share, each frame the archive takes also joins its queue of frames to share.
     LoadRunner::Job<LoadResult> opening(const RecordingRequest& request, const TncAddress& tnc,
-                                        const QString& archive = QString());
+                                        const QString& archive = QString(), bool share = false);
     // After an opening that was Done, with its frames in m.Frames: listens to address.
     void begin(const TncAddress& address);
     // Takes in what was received and ends the recording: the log and the CSV are complete, and
@@ -83,6 +84,8 @@ signals:
     void failed(const QString& message);
     // The archive takes no more frames (said once); the recording goes on.
     void archiveFailed(const QString& message);
+    // Frames joined the archive's queue of frames to share.
+    void queuedToShare();
 
 private:
     // StreamSink: the link's bytes pass through to the recording.

@@ -132,15 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"CutShortAtAPage",
                    [](DamagedArchive& t) { t.cut(QFile(t.archive).size() / 2 / 4096 * 4096); },
-                   "Cannot open archive @: it is cut short: 57344 bytes, where its header counts 29 pages of "
+                   "Cannot open archive @: it is cut short: 65536 bytes, where its header counts 32 pages of "
                    "4096 bytes",
-                   "Cannot open archive @: it is cut short: 57344 bytes, where its header counts 29 pages of "
+                   "Cannot open archive @: it is cut short: 65536 bytes, where its header counts 32 pages of "
                    "4096 bytes"},
         DamageCase{
             "CutShortInAPage", [](DamagedArchive& t) { t.cut(QFile(t.archive).size() - 100); },
-            "Cannot open archive @: it is cut short: 118684 bytes, where its header counts 29 pages of "
+            "Cannot open archive @: it is cut short: 130972 bytes, where its header counts 32 pages of "
             "4096 bytes",
-            "Cannot open archive @: it is cut short: 118684 bytes, where its header counts 29 pages of "
+            "Cannot open archive @: it is cut short: 130972 bytes, where its header counts 32 pages of "
             "4096 bytes"},
         DamageCase{"CutInItsHeader", [](DamagedArchive& t) { t.cut(50); },
                    "Cannot open archive @: it is cut short: 50 bytes, less than its header",
@@ -169,14 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
             [](DamagedArchive& t) {
                 {
                     QSqlDatabase db = t.plain(QStringLiteral("newer"));
-                    QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 2"));
+                    QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 3"));
                 }
                 QSqlDatabase::removeDatabase(QStringLiteral("newer"));
             },
-            "Cannot open archive @: it was written by a newer version of the program (archive version 2; "
-            "this version knows up to 1); it is left as it is",
-            "Cannot open archive @: it was written by a newer version of the program (archive version 2; "
-            "this version knows up to 1); it is left as it is"},
+            "Cannot open archive @: it was written by a newer version of the program (archive version 3; "
+            "this version knows up to 2); it is left as it is",
+            "Cannot open archive @: it was written by a newer version of the program (archive version 3; "
+            "this version knows up to 2); it is left as it is"},
         DamageCase{"AFolder",
                    [](DamagedArchive& t) {
                        QFile::remove(t.archive);

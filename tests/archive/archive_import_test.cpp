@@ -224,7 +224,7 @@ TEST_F(ImportTest, ANewArchiveIsEmptyAndOfThisVersion) {
     ASSERT_TRUE(query.exec(QStringLiteral("SELECT * FROM pragma_user_version, pragma_application_id, "
                                           "pragma_journal_mode")) &&
                 query.next());
-    EXPECT_EQ(query.value(0).toInt(), 1);
+    EXPECT_EQ(query.value(0).toInt(), 2);
     EXPECT_EQ(query.value(1).toInt(), 0x43525641);
     EXPECT_EQ(query.value(2).toString(), "wal");
     query = QSqlQuery();

@@ -52,7 +52,8 @@ TEST_F(Form1ArchiveTest, TheMenuSitsBetweenFileAndTlmFile) {
     for (const QAction* item : find<QMenu>(QStringLiteral("MnuArchive"))->actions())
         if (!item->isSeparator()) items << item->text();
     EXPECT_EQ(items.join(u'|').toStdString(),
-              "&Show Archive|&Import Logs...|&Export CSV...|Archive &File...|&Keep Live Frames");
+              "&Show Archive|&Import Logs...|&Export CSV...|Archive &File...|&Keep Live Frames|S&haring...|"
+              "Share Imported Fra&mes...");
     EXPECT_TRUE(action(QStringLiteral("MenuArchiveKeepLive"))->isChecked()) << "on before any choice";
 }
 

@@ -69,6 +69,8 @@ Form1& Form1Test::form() {
                                   dir.filePath(QStringLiteral("archive.sqlite")));
         }
         setup.exportDialog = &exportDialog;
+        setup.sharingDialog = &sharingDialog;
+        setup.sharing = {.maxInFlight = 4, .timeoutMs = 2000, .firstRetryMs = 100, .lastRetryMs = 400};
         setup.noKissAfterMs = noKissAfterMs;
         form_ = std::make_unique<Form1>(setup);
         form_->show();

@@ -10,6 +10,7 @@
 #include "frame_builder.h"
 #include "listen_dialog.h"
 #include "message_box.h"
+#include "sharing_dialog.h"
 
 #include <QAction>
 #include <QChart>
@@ -86,6 +87,21 @@ public:
     std::optional<SatelliteTimeRange> answer; // none: the user cancels
     int calls = 0;
     SatelliteTimeRange offered;
+};
+
+class FakeSharingDialog : public SharingDialog {
+public:
+    std::optional<StationSettings> ask(QWidget*, const StationSettings& current,
+                                       const std::vector<ShareRefusal>& refusals) override {
+        ++calls;
+        offered = current;
+        this->refusals = refusals;
+        return answer;
+    }
+    std::optional<StationSettings> answer; // none: the user cancels
+    int calls = 0;
+    StationSettings offered;
+    std::vector<ShareRefusal> refusals;
 };
 
 class FakeMessageBox : public CriticalMessageBox {
@@ -169,6 +185,7 @@ protected:
     FakeMessageBox messages;
     FakeListenDialog listenDialog;
     FakeExportDialog exportDialog;
+    FakeSharingDialog sharingDialog;
     int eventIntervalMs = DefaultProgressIntervalMs;
     std::function<std::optional<qint64>()> availableMemory; // none: the system's
     LinkTiming linkTiming{20, 80, 5000, 64 * 1024};         // a link to a TNC tries again soon

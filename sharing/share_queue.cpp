@@ -1,0 +1,154 @@
+#include "share_queue.h"
+
+#include <QSqlError>
+#include <QVariant>
+
+namespace corvane {
+
+namespace {
+
+enum State { Waiting = 0, Shared = 1, Refused = 2 };
+
+} // namespace
+
+QString ShareCountsText(const ShareCounts& counts) {
+    return QStringLiteral("shared %1, waiting %2, refused %3")
+        .arg(counts.shared)
+        .arg(counts.waiting)
+        .arg(counts.refused);
+}
+
+ShareQueue::ShareQueue(Archive& archive)
+    : archive_(archive), waiting_(archive.database()), answer_(archive.database()),
+      transaction_(archive.database()) {
+    waiting_.setForwardOnly(true);
+}
+
+bool ShareQueue::fail(const QSqlQuery& query) {
+    failure_ = archive_.failure("use the sharing queue of", query.lastError());
+    return false;
+}
+
+bool ShareQueue::prepare(QSqlQuery& query, const char* sql) {
+    if (query.lastQuery() == QLatin1String(sql)) return true;
+    return query.prepare(QString::fromLatin1(sql)) || fail(query);
+}
+
+std::optional<qint64> ShareQueue::queueArchived() {
+    QSqlQuery query(archive_.database());
+    if (!query.exec(
+            QStringLiteral("INSERT INTO share (frame) SELECT id FROM frame WHERE received_ms IS NOT NULL "
+                           "AND id NOT IN (SELECT frame FROM share) ORDER BY received_ms, id"))) {
+        fail(query);
+        return std::nullopt;
+    }
+    return query.numRowsAffected();
+}
+
+std::optional<bool> ShareQueue::queueFrame(qint64 frameId) {
+    QSqlQuery query(archive_.database());
+    query.prepare(QStringLiteral("INSERT OR IGNORE INTO share (frame) SELECT id FROM frame WHERE id = ? AND "
+                                 "received_ms IS NOT NULL"));
+    query.addBindValue(frameId);
+    if (!query.exec()) {
+        fail(query);
+        return std::nullopt;
+    }
+    return query.numRowsAffected() > 0;
+}
+
+std::optional<ShareCounts> ShareQueue::counts() {
+    QSqlQuery query(archive_.database());
+    if (!query.exec(QStringLiteral("SELECT state, count(*) FROM share GROUP BY state"))) {
+        fail(query);
+        return std::nullopt;
+    }
+    ShareCounts counts;
+    while (query.next()) {
+        const qint64 n = query.value(1).toLongLong();
+        switch (query.value(0).toInt()) {
+        case Waiting:
+            counts.waiting = n;
+            break;
+        case Shared:
+            counts.shared = n;
+            break;
+        case Refused:
+            counts.refused = n;
+            break;
+        default:
+            break;
+        }
+    }
+    return counts;
+}
+
+std::optional<std::vector<QueuedFrame>> ShareQueue::waiting(qint64 after, int limit) {
+    if (!prepare(waiting_, "SELECT s.id, s.frame, f.bytes, f.received_ms FROM share s JOIN frame f ON f.id = "
+                           "s.frame WHERE s.state = 0 AND s.id > ? ORDER BY s.id LIMIT ?"))
+        return std::nullopt;
+    waiting_.addBindValue(after);
+    waiting_.addBindValue(limit);
+    if (!waiting_.exec()) {
+        fail(waiting_);
+        return std::nullopt;
+    }
+    std::vector<QueuedFrame> frames;
+    while (waiting_.next()) {
+        QueuedFrame frame{waiting_.value(0).toLongLong(), waiting_.value(1).toLongLong(),
+                          waiting_.value(2).toByteArray().mid(1)}; // without the KISS type byte
+        if (!waiting_.value(3).isNull()) frame.receivedMs = waiting_.value(3).toLongLong();
+        frames.push_back(std::move(frame));
+    }
+    if (waiting_.lastError().isValid()) {
+        fail(waiting_);
+        return std::nullopt;
+    }
+    waiting_.finish();
+    return frames;
+}
+
+bool ShareQueue::record(const std::vector<Answer>& answers) {
+    if (answers.empty()) return true;
+    if (!prepare(answer_,
+                 "UPDATE share SET state = ?, reason = ?, answered_ms = ? WHERE id = ? AND state = 0"))
+        return false;
+    // IMMEDIATE: the write lock at once, waiting for another writer (a live recording's batch).
+    if (!transaction_.exec(QStringLiteral("BEGIN IMMEDIATE"))) return fail(transaction_);
+    for (const Answer& a : answers) {
+        answer_.addBindValue(int(a.shared ? Shared : Refused));
+        answer_.addBindValue(a.shared ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a.reason));
+        answer_.addBindValue(a.answeredMs);
+        answer_.addBindValue(a.id);
+        if (!answer_.exec()) {
+            fail(answer_);
+            transaction_.exec(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+    }
+    if (transaction_.exec(QStringLiteral("COMMIT"))) return true;
+    fail(transaction_);
+    transaction_.exec(QStringLiteral("ROLLBACK"));
+    return false;
+}
+
+std::optional<std::vector<ShareRefusal>> ShareQueue::lastRefusals(int limit) {
+    QSqlQuery query(archive_.database());
+    query.setForwardOnly(true);
+    query.prepare(
+        QStringLiteral("SELECT s.frame, f.received_ms, s.answered_ms, s.reason FROM share s JOIN frame f "
+                       "ON f.id = s.frame WHERE s.state = 2 ORDER BY s.answered_ms DESC, s.id DESC "
+                       "LIMIT ?"));
+    query.addBindValue(limit);
+    if (!query.exec()) {
+        fail(query);
+        return std::nullopt;
+    }
+    std::vector<ShareRefusal> refusals;
+    while (query.next())
+        refusals.push_back({query.value(0).toLongLong(), query.value(1).toLongLong(),
+                            query.value(2).toLongLong(), query.value(3).toString()});
+    return refusals;
+}
+
+} // namespace corvane

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "archive.h"
+
+#include <QByteArray>
+#include <QSqlQuery>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+// How the frames queued for sharing stand.
+struct ShareCounts {
+    qint64 shared = 0;  // the server took them
+    qint64 waiting = 0; // not answered yet
+    qint64 refused = 0; // the server refused them; never sent again
+    friend bool operator==(const ShareCounts&, const ShareCounts&) = default;
+};
+
+// "shared N, waiting M, refused K", as the window's status line and corvane-decode say it.
+QString ShareCountsText(const ShareCounts& counts);
+
+// A frame waiting to be shared.
+struct QueuedFrame {
+    qint64 id = 0;      // its place in the queue: frames are sent in this order
+    qint64 frameId = 0; // the archive's frame
+    QByteArray ax25;    // the AX.25 frame, without the KISS type byte
+    std::optional<qint64> receivedMs;
+};
+
+// A frame the server refused.
+struct ShareRefusal {
+    qint64 frameId = 0;
+    qint64 receivedMs = 0;
+    qint64 answeredMs = 0;
+    QString reason; // as the server gave it
+};
+
+// The queue of frames to share, a table of the station archive: a frame joins it once, before
+// it is sent, and stays in it with the server's answer (shared, or refused and why), so that
+// after a restart the frames not answered yet are sent again and no other. For the archive's
+// thread; the archive must be open for writing and outlive the queue.
+class ShareQueue {
+public:
+    explicit ShareQueue(Archive& archive);
+
+    // Queues every frame of the archive that has a reception time and was never queued, in the
+    // order of reception; how many joined.
+    std::optional<qint64> queueArchived();
+    // Queues one frame of the archive (once: nothing when it was queued before); whether it joined.
+    std::optional<bool> queueFrame(qint64 frameId);
+
+    std::optional<ShareCounts> counts();
+    // The waiting frames queued after the one of id after, in queue order, at most limit of them.
+    std::optional<std::vector<QueuedFrame>> waiting(qint64 after, int limit);
+    // The server's answer to a waiting frame.
+    struct Answer {
+        qint64 id = 0;       // the frame's place in the queue
+        bool shared = false; // else refused, for reason
+        QString reason;
+        qint64 answeredMs = 0;
+    };
+    // Records answers, all in one transaction: all of them or, after a failure (false), none.
+    bool record(const std::vector<Answer>& answers);
+    // The latest refusals, the latest first.
+    std::optional<std::vector<ShareRefusal>> lastRefusals(int limit);
+
+    // The message of the last failure, naming the archive.
+    const QString& failure() const { return failure_; }
+
+private:
+    bool prepare(QSqlQuery& query, const char* sql);
+    bool fail(const QSqlQuery& query);
+
+    Archive& archive_;
+    QSqlQuery waiting_;
+    QSqlQuery answer_;
+    QSqlQuery transaction_;
+    QString failure_;
+};
+
+} // namespace corvane

@@ -1,0 +1,91 @@
+// The queue in the station archive: an archive of the version before sharing gets it when it is
+// opened for writing, and the refusals come back latest first.
+
+#include "share_kit.h"
+#include "share_queue.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+// An archive as the version before sharing wrote it, with one frame received at a known time.
+void WriteVersionOneArchive(const QString& path) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("version-one"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const char* sql :
+             {"PRAGMA journal_mode = WAL",
+              "CREATE TABLE source (id INTEGER PRIMARY KEY, kind TEXT NOT NULL, name TEXT "
+              "NOT NULL, UNIQUE (kind, name))",
+              "CREATE TABLE frame (id INTEGER PRIMARY KEY, sat_time INTEGER NOT NULL, received_ms INTEGER, "
+              "source "
+              "INTEGER NOT NULL REFERENCES source (id), hash INTEGER NOT NULL, bytes BLOB NOT NULL)",
+              "CREATE INDEX frame_by_time ON frame (sat_time, hash)",
+              "INSERT INTO source VALUES (1, 'log', '/a.kss')",
+              "INSERT INTO frame VALUES (1, 1254124800, 1254124800042, 1, 7, "
+              "x'00A8989A92404062A082868440406303F0006D"
+              "C04A006400')",
+              "INSERT INTO frame VALUES (2, 1254124801, NULL, 1, 8, "
+              "x'00A8989A92404062A082868440406303F0016DC04A006500')",
+              "PRAGMA application_id = 1129469505", "PRAGMA user_version = 1"})
+            ASSERT_TRUE(query.exec(QString::fromLatin1(sql)))
+                << sql << ": " << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("version-one"));
+}
+
+TEST(ShareQueueTest, AnArchiveOfTheVersionBeforeGetsTheQueue) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.sqlite"));
+    WriteVersionOneArchive(path);
+    {
+        Archive archive;
+        ASSERT_EQ(archive.open(path, Archive::ReadWrite), std::nullopt);
+        EXPECT_EQ(archive.frameCount(), 2);
+        ShareQueue queue(archive);
+        EXPECT_EQ(queue.queueArchived(), 1); // the frame with a reception time
+        const auto waiting = queue.waiting(0, 10);
+        ASSERT_TRUE(waiting) << queue.failure().toStdString();
+        ASSERT_EQ(waiting->size(), 1u);
+        EXPECT_EQ((*waiting)[0].frameId, 1);
+        EXPECT_EQ((*waiting)[0].ax25.toHex().toUpper().toStdString(),
+                  "A8989A92404062A082868440406303F0006DC04A006400");
+        EXPECT_EQ((*waiting)[0].receivedMs, 1254124800042);
+    }
+    EXPECT_EQ(testing::QueueRows(path), (std::vector<testing::QueueRow>{{1, 0, ""}}));
+}
+
+TEST(ShareQueueTest, RecordsAnswersAndGivesTheLatestRefusalsFirst) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("station.sqlite"));
+    testing::StoreFrames(path, testing::Pass(4));
+    Archive archive;
+    ASSERT_EQ(archive.open(path, Archive::ReadWrite), std::nullopt);
+    ShareQueue queue(archive);
+    ASSERT_EQ(queue.queueArchived(), 4);
+    ASSERT_TRUE(queue.record({{1, false, QStringLiteral("HTTP 400: first"), 1000},
+                              {2, true, {}, 1001},
+                              {3, false, QStringLiteral("HTTP 404: second"), 1002}}));
+    // An answer to a frame answered before changes nothing.
+    ASSERT_TRUE(queue.record({{2, false, QStringLiteral("HTTP 400: late"), 1003}}));
+    EXPECT_EQ(queue.counts(), (ShareCounts{1, 1, 2}));
+    const auto refusals = queue.lastRefusals(10);
+    ASSERT_TRUE(refusals);
+    ASSERT_EQ(refusals->size(), 2u);
+    EXPECT_EQ((*refusals)[0].reason, "HTTP 404: second");
+    EXPECT_EQ((*refusals)[0].frameId, 3);
+    EXPECT_EQ((*refusals)[0].receivedMs, 1254124802042);
+    EXPECT_EQ((*refusals)[1].reason, "HTTP 400: first");
+    const auto waiting = queue.waiting(0, 10);
+    ASSERT_TRUE(waiting);
+    ASSERT_EQ(waiting->size(), 1u);
+    EXPECT_EQ((*waiting)[0].id, 4);
+}
+
+} // namespace
+} // namespace corvane

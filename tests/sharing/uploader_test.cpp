@@ -1,0 +1,307 @@
+// The uploader against a real HTTP server on 127.0.0.1 that answers as the SatNOGS database
+// does, with the queue in a real archive file.
+
+#include "live_archive.h"
+#include "share_kit.h"
+#include "share_queue.h"
+#include "sids_form.h"
+#include "sids_server.h"
+#include "uploader.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace corvane {
+namespace {
+
+using testing::QueueRow;
+using testing::SidsServer;
+
+constexpr int WaitMs = 10000;
+
+class UploaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(server.listen()) << server.error().toStdString();
+    }
+
+    // Queues the frames of the archive for sharing, with a queue of the test's own.
+    qint64 queueArchived() {
+        Archive a;
+        EXPECT_EQ(a.open(archive, Archive::ReadWrite), std::nullopt);
+        ShareQueue queue(a);
+        const auto n = queue.queueArchived();
+        EXPECT_TRUE(n) << queue.failure().toStdString();
+        return n.value_or(-1);
+    }
+
+    std::unique_ptr<Uploader> uploader(const QString& url, UploaderOptions options = {}) {
+        auto u = std::make_unique<Uploader>(archive, testing::TestStation(url), options);
+        const auto message = u->start();
+        EXPECT_EQ(message, std::nullopt) << message->toStdString();
+        return u;
+    }
+
+    QTemporaryDir dir;
+    QString archive = dir.filePath(QStringLiteral("station.sqlite"));
+    SidsServer server;
+    // Quick retries and a short timeout: the server's late answer comes after 40 s.
+    UploaderOptions quick{.maxInFlight = 4, .timeoutMs = 300, .firstRetryMs = 100, .lastRetryMs = 400};
+};
+
+struct AnswerCase {
+    const char* name;
+    std::vector<SidsServer::Answer> first; // the server's first answers
+    QueueRow afterFirst;                   // the queue's row once the first answer came
+    const char* unreachable;               // what the uploader said of the server, if anything
+    int requestsAtTheEnd;                  // the server got the frame this often in all
+    QueueRow atTheEnd;                     // after the server answers 201 to every later request
+};
+
+class ServerAnswerTest : public UploaderTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(ServerAnswerTest, QueueHoldsWhatTheServerAnswered) {
+    const AnswerCase& c = GetParam();
+    testing::StoreFrames(archive, testing::Pass(1));
+    ASSERT_EQ(queueArchived(), 1);
+    server.script(c.first, SidsServer::Created);
+    auto u = uploader(server.url(), quick);
+    QSignalSpy unreachable(u.get(), &Uploader::unreachable);
+    QSignalSpy back(u.get(), &Uploader::back);
+    QSignalSpy refused(u.get(), &Uploader::refused);
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !server.requests().empty() && (u->idle() || u->serverUnreachable()); }, WaitMs));
+    EXPECT_EQ(testing::QueueRows(archive), std::vector<QueueRow>{c.afterFirst});
+    EXPECT_EQ(unreachable.size(), std::string(c.unreachable).empty() ? 0 : 1);
+    if (!unreachable.isEmpty()) {
+        EXPECT_EQ(unreachable.at(0).at(0).toString().toStdString(), c.unreachable);
+    }
+    EXPECT_EQ(refused.size(), c.afterFirst.state == 2 ? 1 : 0);
+
+    // Long enough for two retries: a refused frame is never sent again.
+    QTest::qWait(700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return u->idle(); }, WaitMs));
+    EXPECT_EQ(int(server.requests().size()), c.requestsAtTheEnd);
+    EXPECT_EQ(testing::QueueRows(archive), std::vector<QueueRow>{c.atTheEnd});
+    EXPECT_EQ(back.size(), unreachable.size());
+    for (const auto& request : server.requests()) {
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.target, "/api/telemetry/");
+        EXPECT_EQ(request.contentType, "application/x-www-form-urlencoded");
+    }
+}
+
+const QueueRow Shared{1, 1, ""};
+const QueueRow Waiting{1, 0, ""};
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ServerAnswerTest,
+    ::testing::Values(
+        AnswerCase{"Created", {SidsServer::Created}, Shared, "", 1, Shared},
+        AnswerCase{
+            "BadRequest",
+            {SidsServer::BadRequest},
+            QueueRow{
+                1, 2,
+                R"(HTTP 400: {"frame": ["This field is required."], "noradID": ["Invalid pk \"99999\" - )"
+                R"(object does not exist."]})"},
+            "",
+            1,
+            QueueRow{
+                1, 2,
+                R"(HTTP 400: {"frame": ["This field is required."], "noradID": ["Invalid pk \"99999\" - )"
+                R"(object does not exist."]})"}},
+        AnswerCase{"ServerError",
+                   {SidsServer::ServerError},
+                   Waiting,
+                   "HTTP 500: <h1>Server Error (500)</h1>",
+                   2,
+                   Shared},
+        AnswerCase{"Late", {SidsServer::Late}, Waiting, "no answer within 0.3 s", 2, Shared},
+        // Qt's network access sends a request again at once when its connection is reset
+        // before the answer: a reset alone is no failure of the server.
+        AnswerCase{"Reset", {SidsServer::Reset}, Shared, "", 2, Shared},
+        AnswerCase{
+            "ResetTwice", {SidsServer::Reset, SidsServer::Reset}, Waiting, "Connection closed", 3, Shared}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Frames waiting when the program ends are sent by the next run, each once, in queue order.
+TEST_F(UploaderTest, RestartSendsTheFramesWaitingOnce) {
+    testing::StoreFrames(archive, testing::Pass(6));
+    ASSERT_EQ(queueArchived(), 6);
+    const quint16 port = server.port();
+    server.shutDown(); // down: every connection refused
+    {
+        auto u = uploader(server.url(), quick);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return u->serverUnreachable(); }, WaitMs));
+        EXPECT_EQ(u->counts(), (ShareCounts{0, 6, 0}));
+    }
+    EXPECT_EQ(testing::QueueRows(archive).size(), 6u);
+    ASSERT_TRUE(server.listen(port)) << server.error().toStdString();
+    {
+        auto u = uploader(server.url(), quick);
+        QSignalSpy drained(u.get(), &Uploader::drained);
+        ASSERT_TRUE(drained.wait(WaitMs));
+        EXPECT_EQ(u->counts(), (ShareCounts{6, 0, 0}));
+    }
+    {
+        auto u = uploader(server.url(), quick);
+        EXPECT_EQ(u->counts(), (ShareCounts{6, 0, 0}));
+        QTest::qWait(200);
+    }
+    QList<QByteArray> expected;
+    for (const auto& frame : testing::Pass(6))
+        expected << SidsFormBody(testing::TestStation(server.url()), frame.bytes.mid(1), *frame.receivedMs);
+    QList<QByteArray> accepted = server.accepted();
+    EXPECT_EQ(server.requests().size(), 6u);
+    std::sort(accepted.begin(), accepted.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(accepted, expected);
+}
+
+// Four requests at most are under way, and the connections are kept for the next ones.
+TEST_F(UploaderTest, AtMostFourRequestsUnderWayOnConnectionsKeptAlive) {
+    testing::StoreFrames(archive, testing::Pass(40));
+    ASSERT_EQ(queueArchived(), 40);
+    server.script(std::vector<SidsServer::Answer>(4, SidsServer::Late), SidsServer::Created);
+    UploaderOptions slow = quick;
+    slow.timeoutMs = 1500;
+    auto u = uploader(server.url(), slow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 4; }, WaitMs));
+    QTest::qWait(500);
+    EXPECT_EQ(server.requests().size(), 4u); // none more while four wait for their answer
+    EXPECT_EQ(server.mostOpen(), 4);
+    QSignalSpy drained(u.get(), &Uploader::drained);
+    ASSERT_TRUE(drained.wait(WaitMs));
+    EXPECT_EQ(u->counts(), (ShareCounts{40, 0, 0}));
+    EXPECT_EQ(server.accepted().size(), 40);
+    // 44 requests: the four abandoned ones went again, over the connections already open
+    // (the four given up were closed).
+    EXPECT_EQ(server.requests().size(), 44u);
+    EXPECT_LE(server.connectionsTaken(), 8);
+}
+
+// The dry run writes each form body as a line, in queue order, sends nothing and leaves the
+// queue as it was: the frames still wait for a server.
+TEST_F(UploaderTest, DryRunAppendsTheFormBodiesToTheFile) {
+    testing::StoreFrames(archive, testing::Pass(2));
+    ASSERT_EQ(queueArchived(), 2);
+    const QString out = dir.filePath(QStringLiteral("would-send.txt"));
+    {
+        auto u = uploader(QUrl::fromLocalFile(out).toString(), quick);
+        QSignalSpy drained(u.get(), &Uploader::drained);
+        ASSERT_TRUE(drained.wait(WaitMs));
+        EXPECT_EQ(u->counts(), (ShareCounts{0, 2, 0}));
+        EXPECT_EQ(u->written(), 2);
+        QTest::qWait(100);
+        EXPECT_EQ(u->written(), 2); // once a run
+    }
+    EXPECT_EQ(testing::QueueRows(archive), (std::vector<QueueRow>{{1, 0, ""}, {2, 0, ""}}));
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(),
+              "noradID=99999&source=DL1ABC&timestamp=2009-09-28T08%3A00%3A00.042Z"
+              "&frame=A8989A92404062A082868440406303F0006DC04A006400&locator=longLat&longitude=8.95564E"
+              "&latitude=49.73145N\n"
+              "noradID=99999&source=DL1ABC&timestamp=2009-09-28T08%3A00%3A01.042Z"
+              "&frame=A8989A92404062A082868440406303F0016DC04A006500&locator=longLat&longitude=8.95564E"
+              "&latitude=49.73145N\n");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// Frames without a reception time never join the queue; a frame joins it once however often
+// the archive's frames are queued.
+TEST_F(UploaderTest, OnlyFramesWithAReceptionTimeAreQueuedAndOnce) {
+    auto frames = testing::Pass(3);
+    frames[1].receivedMs = std::nullopt;
+    testing::StoreFrames(archive, frames);
+    ASSERT_EQ(queueArchived(), 2);
+    ASSERT_EQ(queueArchived(), 0);
+    auto u = uploader(server.url(), quick);
+    QSignalSpy drained(u.get(), &Uploader::drained);
+    ASSERT_TRUE(drained.wait(WaitMs));
+    EXPECT_EQ(u->queueArchived(), 0);
+    EXPECT_EQ(testing::QueueRows(archive), (std::vector<QueueRow>{{1, 1, ""}, {3, 1, ""}}));
+    EXPECT_EQ(server.accepted().size(), 2);
+}
+
+// A URL of another kind or a host of no valid form is refused before anything is looked up
+// or sent, and the queue stays as it was.
+TEST_F(UploaderTest, BadSettingsAreRefusedAtStart) {
+    testing::StoreFrames(archive, testing::Pass(1));
+    ASSERT_EQ(queueArchived(), 1);
+    for (const auto& [url, message] :
+         {std::pair{"ftp://127.0.0.1/t",
+                    "Cannot share frames: Only http, https and file URLs are used (not ftp)."},
+          std::pair{"http://bad_host.invalid/t",
+                    "Cannot share frames: bad_host.invalid is neither a host name nor an address."}}) {
+        Uploader u(archive, testing::TestStation(QString::fromLatin1(url)), quick);
+        EXPECT_EQ(u.start().value_or(QString()).toStdString(), message);
+    }
+    StationSettings noCall = testing::TestStation(server.url());
+    noCall.callSign.clear();
+    Uploader u(archive, noCall, quick);
+    EXPECT_EQ(u.start().value_or(QString()).toStdString(),
+              "Cannot share frames: Give the station's call sign.");
+    QTest::qWait(100);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(testing::QueueRows(archive), std::vector<QueueRow>{Waiting});
+}
+
+// A proxy named by http_proxy carries the requests.
+TEST_F(UploaderTest, ProxyFromTheEnvironmentIsUsed) {
+    testing::StoreFrames(archive, testing::Pass(1));
+    ASSERT_EQ(queueArchived(), 1);
+    SidsServer closed; // a port where nothing listens: reached only through the proxy
+    ASSERT_TRUE(closed.listen());
+    const QString url = closed.url();
+    closed.shutDown();
+    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(server.port()).toLatin1());
+    auto u = uploader(url, quick);
+    QSignalSpy drained(u.get(), &Uploader::drained);
+    const bool done = drained.wait(WaitMs);
+    qunsetenv("http_proxy");
+    ASSERT_TRUE(done);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].target.toStdString(), url.toStdString());
+    EXPECT_EQ(u->counts(), (ShareCounts{1, 0, 0}));
+}
+
+// Frames received live while sharing join the queue with the batch that stores them, and go out.
+TEST_F(UploaderTest, LiveFramesAreQueuedAndSent) {
+    LiveArchiveOptions options;
+    options.share = true;
+    options.flushMs = 20;
+    LiveArchive live(archive, QStringLiteral("127.0.0.1:8001"), options);
+    ASSERT_EQ(live.start(), std::nullopt);
+    auto u = uploader(server.url(), quick);
+    QObject::connect(&live, &LiveArchive::queuedToShare, u.get(), &Uploader::queueChanged);
+    // Batches join the queue while the frames before them are sent and answered.
+    for (int i = 0; i < 60; ++i) {
+        QByteArray frame = testing::ArchivedFrame(1254124800u + std::uint32_t(i), 100 + i) + char(0xC0);
+        live.frameStored(std::size_t(i + 1), {reinterpret_cast<const std::uint8_t*>(frame.constData()),
+                                              int(frame.size()), 1254124800042 + i * 1000});
+        if (i % 20 == 19) {
+            live.flush();
+            QTest::qWait(5);
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.accepted().size() == 60 && u->idle(); }, WaitMs));
+    EXPECT_EQ(u->counts(), (ShareCounts{60, 0, 0}));
+    const std::vector<QueueRow> rows = testing::QueueRows(archive);
+    ASSERT_EQ(rows.size(), 60u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i], (QueueRow{qint64(i) + 1, 1, ""}));
+}
+
+} // namespace
+} // namespace corvane

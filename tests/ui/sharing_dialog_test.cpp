@@ -1,0 +1,151 @@
+// Archive > Sharing...: what the dialog's controls make of what the user types, its test frame
+// against a server on 127.0.0.1, and the window's sharing with its status word.
+
+#include "form1_fixture.h"
+#include "share_kit.h"
+#include "sharing_dialog.h"
+#include "sids_server.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+namespace corvane::testing {
+namespace {
+
+struct Typed {
+    const char* name;
+    bool sharing;
+    const char* call;
+    const char* position;
+    const char* norad;
+    const char* url;
+    const char* problem; // empty: the settings are taken
+    const char* positionNote;
+};
+
+class SharingDialogControls : public ::testing::TestWithParam<Typed> {};
+
+TEST_P(SharingDialogControls, CheckAsTheUserTypes) {
+    const Typed& t = GetParam();
+    SharingDialogBox box(StationSettings{}, {});
+    Find<QCheckBox>(&box, QStringLiteral("SharingEnabled"))->setChecked(t.sharing);
+    Find<QLineEdit>(&box, QStringLiteral("SharingCallSign"))->setText(QLatin1String(t.call));
+    Find<QLineEdit>(&box, QStringLiteral("SharingPosition"))->setText(QLatin1String(t.position));
+    Find<QLineEdit>(&box, QStringLiteral("SharingNorad"))->setText(QLatin1String(t.norad));
+    Find<QLineEdit>(&box, QStringLiteral("SharingUrl"))->setText(QLatin1String(t.url));
+    EXPECT_EQ(Find<QLabel>(&box, QStringLiteral("SharingProblem"))->text().toStdString(), t.problem);
+    EXPECT_EQ(Find<QLabel>(&box, QStringLiteral("SharingPositionNote"))->text().toStdString(),
+              t.positionNote);
+    const bool taken = std::string(t.problem).empty();
+    EXPECT_EQ(Find<QDialogButtonBox>(&box, QStringLiteral("SharingButtons"))
+                  ->button(QDialogButtonBox::Ok)
+                  ->isEnabled(),
+              taken);
+    EXPECT_EQ(box.settings().has_value(), taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, SharingDialogControls,
+    ::testing::Values(Typed{"Complete", true, "dl1abc", "JN49fr", "43017", "http://127.0.0.1:9/t/", "",
+                            "Latitude 49.72917, longitude 8.45833 degrees"},
+                      Typed{"OffAndEmpty", false, "", "", "", "", "", ""},
+                      Typed{"OnWithoutCallSign", true, "", "49.5,9", "43017", "http://127.0.0.1:9/t/",
+                            "Give the station's call sign.", "Latitude 49.50000, longitude 9.00000 degrees"},
+                      Typed{"OffButAPositionPastThePole", false, "", "95,9", "", "",
+                            "A latitude is -90 to 90 degrees.", ""},
+                      Typed{"OnWithAnFtpUrl", true, "DL1ABC", "JN49", "43017", "ftp://127.0.0.1/t/",
+                            "Only http, https and file URLs are used (not ftp).",
+                            "Latitude 49.50000, longitude 9.00000 degrees"},
+                      Typed{"OnWithoutNorad", true, "DL1ABC", "JN49", "", "file:///tmp/out.txt",
+                            "A NORAD ID is a whole number from 1 to 999999999.",
+                            "Latitude 49.50000, longitude 9.00000 degrees"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Send Test Frame sends one frame marked as a test, only when pressed, and shows the answer.
+TEST(SharingDialogBox, SendsATestFrameAndShowsTheAnswer) {
+    SidsServer server;
+    ASSERT_TRUE(server.listen()) << server.error().toStdString();
+    StationSettings station = TestStation(server.url());
+    SharingDialogBox box(
+        station, {{7, 1254124800042, 1254124801000, QStringLiteral("HTTP 400: {\"frame\": [\"bad\"]}")}});
+    EXPECT_EQ(Find<QListWidget>(&box, QStringLiteral("SharingRefusals"))->item(0)->text().toStdString(),
+              "Received 2009-09-28T08:00:00.042Z: HTTP 400: {\"frame\": [\"bad\"]}");
+    auto* result = Find<QLabel>(&box, QStringLiteral("SharingTestResult"));
+    auto* send = Find<QPushButton>(&box, QStringLiteral("SharingTestButton"));
+    EXPECT_EQ(send->text(), QStringLiteral("Send &Test Frame"));
+    QTest::qWait(100);
+    EXPECT_TRUE(server.requests().empty()); // nothing before the button is pressed
+
+    send->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return result->text().startsWith(QStringLiteral("The server")); }, 10000));
+    EXPECT_EQ(result->text().toStdString(), "The server took the test frame (HTTP 201).");
+    ASSERT_EQ(server.requests().size(), 1u);
+    const QByteArray body = server.requests()[0].body;
+    EXPECT_TRUE(body.startsWith("noradID=99999&source=DL1ABC&timestamp=")) << body.toStdString();
+    EXPECT_TRUE(
+        body.contains("&frame=A88AA6A840406088986282848661"
+                      "03F0"
+                      "54455354204652414D45206F6620436F7276616E652054656C656D65747279204465636F646572202D"
+                      "206E6F2074656C656D65747279&locator=longLat&longitude=8.95564E&latitude=49.73145N"))
+        << body.toStdString();
+
+    server.script({SidsServer::BadRequest});
+    send->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->text().contains(QStringLiteral("refused")); }, 10000));
+    EXPECT_EQ(result->text().toStdString(), "The server refused the test frame: HTTP 400: {\"frame\": "
+                                            "[\"This field is required.\"], \"noradID\": "
+                                            "[\"Invalid pk \\\"99999\\\" - object does not exist.\"]}");
+}
+
+// With sharing switched on in the dialog, the window shares the archive's frames on request and
+// shows the counts in its status bar.
+TEST_F(Form1Test, SharingShowsTheCountsAndSharesImportedFrames) {
+    SidsServer server;
+    ASSERT_TRUE(server.listen()) << server.error().toStdString();
+    StoreFrames(dir.filePath(QStringLiteral("archive.sqlite")), Pass(2));
+    auto* status = find<QLabel>(QStringLiteral("SharingStatus"));
+    EXPECT_FALSE(status->isVisible()); // sharing is off
+
+    action(QStringLiteral("MenuArchiveShareImported"))->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(
+        messages.shown[0].text.toStdString(),
+        "Sharing is off. Switch it on in Archive > Sharing... first, with the station's call sign, position "
+        "and the satellite's NORAD ID.");
+    EXPECT_TRUE(server.requests().empty());
+
+    sharingDialog.answer = TestStation(server.url());
+    action(QStringLiteral("MenuArchiveSharing"))->trigger();
+    EXPECT_EQ(sharingDialog.calls, 1);
+    EXPECT_FALSE(sharingDialog.offered.sharing);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->text().toStdString(), "shared 0, waiting 0, refused 0");
+
+    action(QStringLiteral("MenuArchiveShareImported"))->trigger();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text.toStdString(),
+              QStringLiteral(
+                  "2 archived frames with a reception time were not shared before and now wait to be sent "
+                  "to %1.")
+                  .arg(server.url())
+                  .toStdString());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return status->text() == QStringLiteral("shared 2, waiting 0, refused 0"); }, 10000))
+        << status->text().toStdString();
+    EXPECT_EQ(server.accepted().size(), 2);
+
+    // Remembered for the next run, beside the window's settings.
+    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("sharing/callSign")).toString(), "DL1ABC");
+    EXPECT_EQ(settings.value(QStringLiteral("sharing/serverUrl")).toString(), server.url());
+    EXPECT_TRUE(settings.value(QStringLiteral("sharing/enabled")).toBool());
+}
+
+} // namespace
+} // namespace corvane::testing

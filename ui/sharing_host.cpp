@@ -1,0 +1,123 @@
+#include "sharing_host.h"
+
+#include "message_box.h"
+#include "sharing_dialog.h"
+#include "window_settings.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+
+namespace corvane {
+
+namespace {
+
+constexpr char SharingTitle[] = "Sharing";
+
+} // namespace
+
+SharingHost::SharingHost(QMenu* archiveMenu, const SharingHostSetup& setup, QWidget* window)
+    : QObject(window), setup_(setup), window_(window),
+      station_(LoadStationSettings(setup.settings.settings())) {
+    archiveMenu->addSeparator();
+    MenuArchiveSharing =
+        archiveMenu->addAction(QStringLiteral("S&haring..."), this, &SharingHost::editSettings);
+    MenuArchiveSharing->setObjectName(QStringLiteral("MenuArchiveSharing"));
+    MenuArchiveShareImported = archiveMenu->addAction(QStringLiteral("Share Imported Fra&mes..."), this,
+                                                      &SharingHost::shareImported);
+    MenuArchiveShareImported->setObjectName(QStringLiteral("MenuArchiveShareImported"));
+    SharingStatus = new QLabel;
+    SharingStatus->setObjectName(QStringLiteral("SharingStatus"));
+    SharingStatus->hide();
+    startUploader();
+}
+
+SharingHost::~SharingHost() {
+    uploader_.reset(); // its answers under way are abandoned: those frames wait for the next run
+}
+
+void SharingHost::startUploader() {
+    uploader_.reset();
+    unreachable_.clear();
+    if (station_.sharing && !StationIncomplete(station_)) {
+        auto uploader = std::make_unique<Uploader>(setup_.archive(), station_, setup_.uploader);
+        connect(uploader.get(), &Uploader::countsChanged, this, &SharingHost::showCounts);
+        connect(uploader.get(), &Uploader::unreachable, this, [this](const QString& reason) {
+            unreachable_ = reason;
+            showCounts();
+        });
+        connect(uploader.get(), &Uploader::back, this, [this] {
+            unreachable_.clear();
+            showCounts();
+        });
+        connect(uploader.get(), &Uploader::failed, this, [this](const QString& message) {
+            setup_.messages.critical(window_, QLatin1String(SharingTitle),
+                                     message + QStringLiteral("\n\nNo more frames are shared in this run."));
+        });
+        if (const auto message = uploader->start())
+            setup_.messages.critical(window_, QLatin1String(SharingTitle), *message);
+        else
+            uploader_ = std::move(uploader);
+    }
+    showCounts();
+}
+
+void SharingHost::showCounts() {
+    if (!uploader_) {
+        SharingStatus->hide();
+        return;
+    }
+    QString text = ShareCountsText(uploader_->counts());
+    if (uploader_->dryRun()) text += QStringLiteral(", dry run: %1 written").arg(uploader_->written());
+    if (!unreachable_.isEmpty()) text += QStringLiteral(", server unreachable");
+    SharingStatus->setText(text);
+    SharingStatus->setToolTip(
+        unreachable_.isEmpty()
+            ? QStringLiteral("Frames shared with %1").arg(station_.serverUrl)
+            : QStringLiteral("%1 cannot be reached: %2; frames wait and go out when it answers")
+                  .arg(station_.serverUrl, unreachable_));
+    SharingStatus->show();
+}
+
+void SharingHost::queueChanged() {
+    if (!uploader_) return;
+    // Another archive was chosen meanwhile: the queue to send is the one the frames went to.
+    if (setup_.archive() != uploader_->archivePath()) {
+        startUploader();
+        return;
+    }
+    uploader_->queueChanged();
+}
+
+void SharingHost::editSettings() {
+    std::vector<ShareRefusal> refusals;
+    if (uploader_) refusals = uploader_->lastRefusals(50);
+    const auto chosen = setup_.dialog.ask(window_, station_, refusals);
+    if (!chosen) return;
+    station_ = *chosen;
+    SaveStationSettings(setup_.settings.settings(), station_);
+    startUploader();
+}
+
+void SharingHost::shareImported() {
+    if (!uploader_) {
+        setup_.messages.information(
+            window_, QLatin1String(SharingTitle),
+            QStringLiteral("Sharing is off. Switch it on in Archive > Sharing... first, "
+                           "with the station's call sign, position and the satellite's "
+                           "NORAD ID."));
+        return;
+    }
+    const auto queued = uploader_->queueArchived();
+    if (!queued) return; // the uploader said why
+    setup_.messages.information(
+        window_, QLatin1String(SharingTitle),
+        QStringLiteral(
+            "%1 archived frames with a reception time were not shared before and now wait to be sent to "
+            "%2.")
+            .arg(*queued)
+            .arg(station_.serverUrl));
+}
+
+} // namespace corvane
