@@ -43,7 +43,7 @@ protected:
         return n.value_or(-1);
     }
 
-    std::unique_ptr<Uploader> uploader(const QString& url, UploaderOptions options = {}) {
+    std::unique_ptr<Uploader> uploader(const QString& url, const UploaderOptions& options = {}) {
         auto u = std::make_unique<Uploader>(archive, testing::TestStation(url), options);
         const auto message = u->start();
         EXPECT_EQ(message, std::nullopt) << message->toStdString();
@@ -288,8 +288,8 @@ TEST_F(UploaderTest, LiveFramesAreQueuedAndSent) {
     // Batches join the queue while the frames before them are sent and answered.
     for (int i = 0; i < 60; ++i) {
         QByteArray frame = testing::ArchivedFrame(1254124800u + std::uint32_t(i), 100 + i) + char(0xC0);
-        live.frameStored(std::size_t(i + 1), {reinterpret_cast<const std::uint8_t*>(frame.constData()),
-                                              int(frame.size()), 1254124800042 + i * 1000});
+        live.frameStored(std::size_t(i) + 1, {reinterpret_cast<const std::uint8_t*>(frame.constData()),
+                                              int(frame.size()), 1254124800042 + qint64(i) * 1000});
         if (i % 20 == 19) {
             live.flush();
             QTest::qWait(5);
