@@ -1,6 +1,7 @@
 // The uploader against a real HTTP server on 127.0.0.1 that answers as the SatNOGS database
 // does, with the queue in a real archive file.
 
+#include "files.h"
 #include "live_archive.h"
 #include "share_kit.h"
 #include "share_queue.h"
@@ -9,7 +10,12 @@
 #include "uploader.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -255,6 +261,45 @@ TEST_F(UploaderTest, BadSettingsAreRefusedAtStart) {
     QTest::qWait(100);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(testing::QueueRows(archive), std::vector<QueueRow>{Waiting});
+}
+
+// TLS certificates are verified: a server whose certificate no authority vouches for is not
+// sent to (the failure is retried like a network error), and the frame keeps waiting.
+TEST_F(UploaderTest, AServerWithAnUntrustedCertificateGetsNothing) {
+    const QString key = dir.filePath(QStringLiteral("key.pem")),
+                  cert = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
+                   "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0)
+        << openssl.readAllStandardError().toStdString();
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate::fromPath(cert).value(0));
+    config.setPrivateKey(QSslKey(testing::ReadFile(key), QSsl::Rsa));
+    QSslServer tls;
+    tls.setSslConfiguration(config);
+    ASSERT_TRUE(tls.listen(QHostAddress(QHostAddress::LocalHost))) << tls.errorString().toStdString();
+    int handshakes = 0;      // the client came
+    qint64 requestBytes = 0; // what arrived through TLS: a request, had the client trusted the server
+    QObject::connect(&tls, &QSslServer::startedEncryptionHandshake, [&] { ++handshakes; });
+    QObject::connect(&tls, &QSslServer::pendingConnectionAvailable, [&] {
+        while (QTcpSocket* socket = tls.nextPendingConnection())
+            QObject::connect(socket, &QTcpSocket::readyRead,
+                             [&, socket] { requestBytes += socket->readAll().size(); });
+    });
+    testing::StoreFrames(archive, testing::Pass(1));
+    ASSERT_EQ(queueArchived(), 1);
+    auto u = uploader(QStringLiteral("https://127.0.0.1:%1/api/telemetry/").arg(tls.serverPort()), quick);
+    QSignalSpy unreachable(u.get(), &Uploader::unreachable);
+    ASSERT_TRUE(unreachable.wait(WaitMs));
+    EXPECT_EQ(unreachable.at(0).at(0).toString().toStdString(),
+              "SSL handshake failed: The certificate is self-signed, and untrusted");
+    QTest::qWait(300); // a retry or two
+    EXPECT_GE(handshakes, 1);
+    EXPECT_EQ(requestBytes, 0);
+    EXPECT_EQ(testing::QueueRows(archive), std::vector<QueueRow>{Waiting});
+    EXPECT_EQ(u->counts(), (ShareCounts{0, 1, 0}));
 }
 
 // A proxy named by http_proxy carries the requests.
