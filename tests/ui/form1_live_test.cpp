@@ -9,8 +9,6 @@
 #include "live_indicator.h"
 #include "share_kit.h"
 #include "sids_server.h"
-#include "share_kit.h"
-#include "sids_server.h"
 #include "timestamps.h"
 
 #include <QDir>
