@@ -22,6 +22,7 @@ CORVANE_TEST_PACKAGES=(
     libqt6sql6-sqlite  # the SQLite driver of Qt SQL (QSQLITE), which the station archive opens
     fonts-dejavu-core  # the window's fonts
     direwolf           # a software TNC for the live-reception test
+    openssl            # a self-signed certificate for the test of TLS verification in sharing
     desktop-file-utils # desktop-file-validate checks the launcher
     dpkg-dev file      # dpkg-shlibdeps and file, which cpack runs for the package test
     clang-format clang-tidy

@@ -57,6 +57,7 @@ inline void StoreFrames(const QString& path, const std::vector<FrameIn>& frames)
 // n distinct frames received a second apart from 2009-09-28 08:00:00.042 UTC.
 inline std::vector<FrameIn> Pass(int n) {
     std::vector<FrameIn> frames;
+    frames.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i)
         frames.push_back(
             {ArchivedFrame(1254124800u + std::uint32_t(i), 100 + i), 1254124800042 + qint64(i) * 1000});

@@ -1,6 +1,7 @@
 // The uploader against a real HTTP server on 127.0.0.1 that answers as the SatNOGS database
 // does, with the queue in a real archive file.
 
+#include "files.h"
 #include "live_archive.h"
 #include "share_kit.h"
 #include "share_queue.h"
@@ -9,7 +10,12 @@
 #include "uploader.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,7 +49,7 @@ protected:
         return n.value_or(-1);
     }
 
-    std::unique_ptr<Uploader> uploader(const QString& url, UploaderOptions options = {}) {
+    std::unique_ptr<Uploader> uploader(const QString& url, const UploaderOptions& options = {}) {
         auto u = std::make_unique<Uploader>(archive, testing::TestStation(url), options);
         const auto message = u->start();
         EXPECT_EQ(message, std::nullopt) << message->toStdString();
@@ -257,6 +263,45 @@ TEST_F(UploaderTest, BadSettingsAreRefusedAtStart) {
     EXPECT_EQ(testing::QueueRows(archive), std::vector<QueueRow>{Waiting});
 }
 
+// TLS certificates are verified: a server whose certificate no authority vouches for is not
+// sent to (the failure is retried like a network error), and the frame keeps waiting.
+TEST_F(UploaderTest, AServerWithAnUntrustedCertificateGetsNothing) {
+    const QString key = dir.filePath(QStringLiteral("key.pem")),
+                  cert = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
+                   "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0)
+        << openssl.readAllStandardError().toStdString();
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate::fromPath(cert).value(0));
+    config.setPrivateKey(QSslKey(testing::ReadFile(key), QSsl::Rsa));
+    QSslServer tls;
+    tls.setSslConfiguration(config);
+    ASSERT_TRUE(tls.listen(QHostAddress(QHostAddress::LocalHost))) << tls.errorString().toStdString();
+    int handshakes = 0;      // the client came
+    qint64 requestBytes = 0; // what arrived through TLS: a request, had the client trusted the server
+    QObject::connect(&tls, &QSslServer::startedEncryptionHandshake, [&] { ++handshakes; });
+    QObject::connect(&tls, &QSslServer::pendingConnectionAvailable, [&] {
+        while (QTcpSocket* socket = tls.nextPendingConnection())
+            QObject::connect(socket, &QTcpSocket::readyRead,
+                             [&, socket] { requestBytes += socket->readAll().size(); });
+    });
+    testing::StoreFrames(archive, testing::Pass(1));
+    ASSERT_EQ(queueArchived(), 1);
+    auto u = uploader(QStringLiteral("https://127.0.0.1:%1/api/telemetry/").arg(tls.serverPort()), quick);
+    QSignalSpy unreachable(u.get(), &Uploader::unreachable);
+    ASSERT_TRUE(unreachable.wait(WaitMs));
+    EXPECT_EQ(unreachable.at(0).at(0).toString().toStdString(),
+              "SSL handshake failed: The certificate is self-signed, and untrusted");
+    QTest::qWait(300); // a retry or two
+    EXPECT_GE(handshakes, 1);
+    EXPECT_EQ(requestBytes, 0);
+    EXPECT_EQ(testing::QueueRows(archive), std::vector<QueueRow>{Waiting});
+    EXPECT_EQ(u->counts(), (ShareCounts{0, 1, 0}));
+}
+
 // A proxy named by http_proxy carries the requests.
 TEST_F(UploaderTest, ProxyFromTheEnvironmentIsUsed) {
     testing::StoreFrames(archive, testing::Pass(1));
@@ -288,8 +333,8 @@ TEST_F(UploaderTest, LiveFramesAreQueuedAndSent) {
     // Batches join the queue while the frames before them are sent and answered.
     for (int i = 0; i < 60; ++i) {
         QByteArray frame = testing::ArchivedFrame(1254124800u + std::uint32_t(i), 100 + i) + char(0xC0);
-        live.frameStored(std::size_t(i + 1), {reinterpret_cast<const std::uint8_t*>(frame.constData()),
-                                              int(frame.size()), 1254124800042 + i * 1000});
+        live.frameStored(std::size_t(i) + 1, {reinterpret_cast<const std::uint8_t*>(frame.constData()),
+                                              int(frame.size()), 1254124800042 + qint64(i) * 1000});
         if (i % 20 == 19) {
             live.flush();
             QTest::qWait(5);

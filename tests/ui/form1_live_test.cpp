@@ -7,6 +7,8 @@
 #include "form1_fixture.h"
 #include "kiss_tcp_server.h"
 #include "live_indicator.h"
+#include "share_kit.h"
+#include "sids_server.h"
 #include "timestamps.h"
 
 #include <QDir>
@@ -394,6 +396,30 @@ TEST_F(Form1LiveTest, WithoutKeepLiveFramesTheArchiveIsLeftAlone) {
     action(QStringLiteral("MenuFileStopListening"))->trigger();
     EXPECT_FALSE(QFileInfo::exists(archive()));
     EXPECT_FALSE(find<QWidget>(QStringLiteral("Text4"))->toolTip().contains(QStringLiteral("archive")));
+}
+
+// While sharing is on, each telemetry frame received is queued in the station archive and sent,
+// also with Keep Live Frames off; the status bar counts them.
+TEST_F(Form1LiveTest, WhileSharingEachFrameReceivedIsSent) {
+    SidsServer sids;
+    ASSERT_TRUE(sids.listen()) << sids.error().toStdString();
+    action(QStringLiteral("MenuArchiveKeepLive"))->trigger();
+    sharingDialog.answer = TestStation(sids.url());
+    action(QStringLiteral("MenuArchiveSharing"))->trigger();
+    startServer();
+    listen(dir.filePath(QStringLiteral("live.kss")));
+    ASSERT_TRUE(srv().run({AwaitClient(), Send(TestFrame(1) + Other() + TestFrame(2))}));
+    ASSERT_TRUE(framesArrive(2));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return text(QStringLiteral("SharingStatus")) == QStringLiteral("shared 2, waiting 0, refused 0");
+        },
+        WaitMs))
+        << text(QStringLiteral("SharingStatus")).toStdString();
+    ASSERT_EQ(sids.accepted().size(), 2);
+    for (const QByteArray& body : sids.accepted())
+        EXPECT_TRUE(body.startsWith("noradID=99999&source=DL1ABC&timestamp=")) << body.toStdString();
+    EXPECT_EQ(QueueRows(archive()), (std::vector<QueueRow>{{1, 1, ""}, {2, 1, ""}}));
 }
 
 // Listening again: the recording goes on while the dialog is open and after a cancel; another
