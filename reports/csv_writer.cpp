@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
 #include <future>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -30,6 +33,19 @@ class OrderedBlocks {
 public:
     explicit OrderedBlocks(NonFiniteValues* nonFinite)
         : ahead_(std::max(2u, std::thread::hardware_concurrency()) + 1), nonFinite_(nonFinite) {}
+    // Blocks not begun yet are dropped; those being formatted are finished first.
+    ~OrderedBlocks() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+            jobs_.clear();
+        }
+        wake_.notify_all();
+        for (std::thread& worker : workers_)
+            worker.join();
+    }
+    OrderedBlocks(const OrderedBlocks&) = delete;
+    OrderedBlocks& operator=(const OrderedBlocks&) = delete;
 
     bool full() const { return pending_.size() >= ahead_; }
     bool empty() const { return pending_.empty(); }
@@ -40,14 +56,22 @@ public:
             lines = std::move(spare_.back());
             spare_.pop_back();
         }
-        // Without a thread to spare (the system is short of memory), the block is formatted
-        // when it is handed out instead.
-        pending_.push_back(
-            std::async(std::launch::async | std::launch::deferred,
-                       [format = std::forward<Format>(format), lines = std::move(lines)]() mutable {
-                           format(lines);
-                           return std::move(lines);
-                       }));
+        std::packaged_task<Lines()> job(
+            [format = std::forward<Format>(format), lines = std::move(lines)]() mutable {
+                format(lines);
+                return std::move(lines);
+            });
+        pending_.push_back(job.get_future());
+        startWorkers();
+        if (workers_.empty()) { // no thread to spare (the system is short of memory): formatted here
+            job();
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
     }
     // An emptied store of a block written, or a new one.
     FrameStore spareStore() {
@@ -75,12 +99,43 @@ public:
     }
 
 private:
+    // A thread a core, for the whole file: a thread a block cost more than its start.
+    void startWorkers() {
+        if (workersStarted_) return;
+        workersStarted_ = true;
+        try {
+            for (std::size_t i = 0; i + 1 < ahead_; ++i)
+                workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // as many as the system gave
+        }
+    }
+    void work() {
+        for (;;) {
+            std::packaged_task<Lines()> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                if (stopping_) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
     const std::size_t ahead_;
     NonFiniteValues* nonFinite_;
     std::size_t handedFrames_ = 0;
     std::deque<std::future<Lines>> pending_;
     std::vector<Lines> spare_; // without their frames
     std::vector<FrameStore> stores_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<Lines()>> jobs_;
+    bool stopping_ = false;
+    bool workersStarted_ = false;
+    std::vector<std::thread> workers_; // last: they go first
 };
 
 std::vector<ProtectedFile> Protected(const CsvOptions& options) {
