@@ -148,7 +148,7 @@ void Form1::buildMenus() {
                                this);
     connect(archive_, &ArchiveMenu::jobFinished, this, &Form1::loadFinished);
     sharing_ = new SharingHost(MnuArchive,
-                               {*settings_, *messageBox_, *sharingDialog_,
+                               {*settings_, *messageBox_, *sharingDialog_, *runner_,
                                 [this] { return archive_->archivePath(); }, sharingOptions_},
                                this);
 

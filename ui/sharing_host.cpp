@@ -1,6 +1,8 @@
 #include "sharing_host.h"
 
+#include "load_runner.h"
 #include "message_box.h"
+#include "share_queue.h"
 #include "sharing_dialog.h"
 #include "window_settings.h"
 
@@ -109,15 +111,39 @@ void SharingHost::shareImported() {
                            "NORAD ID."));
         return;
     }
-    const auto queued = uploader_->queueArchived();
-    if (!queued) return; // the uploader said why
-    setup_.messages.information(
-        window_, QLatin1String(SharingTitle),
-        QStringLiteral(
-            "%1 archived frames with a reception time were not shared before and now wait to be sent to "
-            "%2.")
-            .arg(*queued)
-            .arg(station_.serverUrl));
+    // A decade of frames takes a second or more to queue: on the worker, with a connection of its own.
+    struct Queued {
+        std::optional<qint64> added;
+        QString error;
+    };
+    const QString path = uploader_->archivePath();
+    setup_.runner.start<Queued>(
+        [path](const ProgressReport&) {
+            Queued queued;
+            Archive archive;
+            if (const auto error = archive.open(path, Archive::ReadWrite)) {
+                queued.error = *error;
+                return queued;
+            }
+            ShareQueue queue(archive);
+            queued.added = queue.queueArchived();
+            if (!queued.added) queued.error = queue.failure();
+            return queued;
+        },
+        [this](Queued& queued) {
+            if (!queued.added) {
+                setup_.messages.critical(window_, QLatin1String(SharingTitle), queued.error);
+                return;
+            }
+            if (uploader_) uploader_->queueChanged();
+            setup_.messages.information(
+                window_, QLatin1String(SharingTitle),
+                QStringLiteral(
+                    "%1 archived frames with a reception time were not shared before and now wait to be "
+                    "sent to %2.")
+                    .arg(*queued.added)
+                    .arg(station_.serverUrl));
+        });
 }
 
 } // namespace corvane

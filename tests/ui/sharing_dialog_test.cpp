@@ -128,7 +128,8 @@ TEST_F(Form1Test, SharingShowsTheCountsAndSharesImportedFrames) {
     EXPECT_EQ(status->text().toStdString(), "shared 0, waiting 0, refused 0");
 
     action(QStringLiteral("MenuArchiveShareImported"))->trigger();
-    ASSERT_EQ(messages.shown.size(), 2u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.shown.size() == 2u; }, 10000))
+        << "queued on the worker";
     EXPECT_EQ(messages.shown[1].text.toStdString(),
               QStringLiteral(
                   "2 archived frames with a reception time were not shared before and now wait to be sent "
