@@ -63,8 +63,8 @@ WriteResult WriteCsv(const QString& path, const FrameTable& frames, const QStrin
                      const TextForms& forms, const CsvOptions& options = {});
 
 // Hands a streamed CSV its frames: fills block with the next frames (the same store is never
-// handed twice; block is empty, and may hold the memory of a block written before) and says whether more follow (More), these were the last (Done), or the write
-// must stop (Stop).
+// handed twice; block is empty, and may hold the memory of a block written before) and says whether more
+// follow (More), these were the last (Done), or the write must stop (Stop).
 using FrameBlocks = std::function<Produced(FrameStore& block)>;
 
 // Writes the header and the frames of every block as they come, in one pass and in bounded
