@@ -144,7 +144,7 @@ QList<TimeTick> TimeTicks(double from, double to, const QLocale& locale, int max
     for (std::int64_t index = StepIndex(seconds(from), step) + 1;; ++index) {
         const QDateTime start = StepStart(index, step);
         const double at = double(start.toSecsSinceEpoch());
-        if (at > to - minGap || starts.size() > std::size_t(4 * maxTicks)) break;
+        if (at > to - minGap || starts.size() > 4 * std::size_t(maxTicks)) break;
         if (at - from >= minGap && (starts.empty() || at - starts.back() >= minGap)) starts.push_back(at);
     }
     for (double at : starts)
