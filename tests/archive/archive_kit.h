@@ -7,6 +7,7 @@
 #include "files.h"
 #include "frame_builder.h"
 #include "kiss_writer.h"
+#include "sqlite_rows.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -72,27 +73,15 @@ inline Row RowOf(const QByteArray& frame, std::optional<qint64> receivedMs, cons
 
 // Every row of the archive in the order stored, read with a connection of its own.
 inline std::vector<Row> Rows(const QString& archive) {
-    static int counter = 0;
-    const QString name = QStringLiteral("archive-test-rows-%1").arg(counter++);
-    std::vector<Row> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(archive);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        EXPECT_TRUE(db.open()) << archive.toStdString();
-        QSqlQuery query(db);
-        EXPECT_TRUE(
-            query.exec(QStringLiteral("SELECT f.sat_time, f.received_ms, s.kind || ':' || s.name, f.bytes "
-                                      "FROM frame f JOIN source s ON s.id = f.source ORDER BY f.id")))
-            << query.lastError().text().toStdString();
-        while (query.next())
-            rows.push_back(
-                {query.value(0).toLongLong(),
-                 query.value(1).isNull() ? std::nullopt : std::optional(query.value(1).toLongLong()),
-                 query.value(2).toString(), query.value(3).toByteArray()});
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows;
+    return ReadRows<Row>(archive,
+                         QStringLiteral("SELECT f.sat_time, f.received_ms, s.kind || ':' || s.name, f.bytes "
+                                        "FROM frame f JOIN source s ON s.id = f.source ORDER BY f.id"),
+                         [](const QSqlQuery& query) {
+                             return Row{query.value(0).toLongLong(),
+                                        query.value(1).isNull() ? std::nullopt
+                                                                : std::optional(query.value(1).toLongLong()),
+                                        query.value(2).toString(), query.value(3).toByteArray()};
+                         });
 }
 
 // The file's bytes, digested: the same before and after shows a file left as it was.

@@ -6,6 +6,7 @@
 
 #include "archive.h"
 #include "archive_writer.h"
+#include "sqlite_rows.h"
 #include "station_settings.h"
 
 #include <QByteArray>
@@ -78,23 +79,11 @@ inline void PrintTo(const QueueRow& row, std::ostream* os) {
 
 // The queue in its order, read with a connection of its own.
 inline std::vector<QueueRow> QueueRows(const QString& archive) {
-    static int counter = 0;
-    const QString name = QStringLiteral("share-test-rows-%1").arg(counter++);
-    std::vector<QueueRow> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(archive);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        EXPECT_TRUE(db.open()) << archive.toStdString();
-        QSqlQuery query(db);
-        EXPECT_TRUE(
-            query.exec(QStringLiteral("SELECT frame, state, coalesce(reason, '') FROM share ORDER BY id")))
-            << query.lastError().text().toStdString();
-        while (query.next())
-            rows.push_back({query.value(0).toLongLong(), query.value(1).toInt(), query.value(2).toString()});
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows;
+    return ReadRows<QueueRow>(
+        archive, QStringLiteral("SELECT frame, state, coalesce(reason, '') FROM share ORDER BY id"),
+        [](const QSqlQuery& query) {
+            return QueueRow{query.value(0).toLongLong(), query.value(1).toInt(), query.value(2).toString()};
+        });
 }
 
 // A complete station that shares with url.
