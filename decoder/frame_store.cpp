@@ -1,12 +1,6 @@
 #include "frame_store.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace corvane {
 
@@ -80,39 +74,6 @@ void FrameStore::swap(FrameStore& other) noexcept {
     std::swap(readings_, other.readings_);
 }
 
-namespace {
-std::size_t RoundUp(std::size_t bytes, std::size_t to) {
-    return (bytes + to - 1) / to * to;
-}
-} // namespace
-
-void* FrameStore::ChunkMemory::allocate(std::size_t bytes) {
-#ifdef __linux__
-    if (bytes >= HugePage) {
-        // Recent kernels start a large mapping on a huge page; where one does not, the huge
-        // pages inside the chunk serve it all the same.
-        const std::size_t size = RoundUp(bytes, HugePage);
-        void* chunk = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (chunk == MAP_FAILED) throw std::bad_alloc();
-        madvise(chunk, size, MADV_HUGEPAGE);
-        return chunk;
-    }
-#endif
-    void* memory = std::malloc(bytes);
-    if (!memory) throw std::bad_alloc();
-    return memory;
-}
-
-void FrameStore::ChunkMemory::free(void* memory, std::size_t bytes) {
-#ifdef __linux__
-    if (bytes >= HugePage) {
-        munmap(memory, RoundUp(bytes, HugePage));
-        return;
-    }
-#endif
-    std::free(memory);
-}
-
 qint64 FrameStore::MostBytesFor(qint64 logBytes) {
     // The densest log for the store: short frames (186 bytes and a FEND shared with the next)
     // cost an entry and their readings each. Entries come in whole chunks, and the huge page the
@@ -120,7 +81,7 @@ qint64 FrameStore::MostBytesFor(qint64 logBytes) {
     constexpr qint64 ShortFrameLogBytes = 187;
     constexpr qint64 FrameBytes = sizeof(Entry) + sizeof(FrameReadings);
     constexpr qint64 Slack =
-        qint64(Chunked<Entry, EntriesPerChunk>::ChunkBytes) + qint64(ChunkMemory::HugePage);
+        qint64(Chunked<Entry, EntriesPerChunk>::ChunkBytes) + qint64(LargeMemory::HugePage);
     return std::max<qint64>(logBytes, 0) / ShortFrameLogBytes * FrameBytes + Slack;
 }
 

@@ -2,6 +2,7 @@
 
 #include "calibration.h"
 #include "frame_table.h"
+#include "large_memory.h"
 
 #include <QtGlobal>
 
@@ -80,14 +81,6 @@ public:
     static qint64 MostBytesFor(qint64 logBytes);
 
 private:
-    // Memory for a chunk: one of a huge page or more comes straight from the system, aligned to
-    // and backed by huge pages where the kernel allows, so that filling it costs few page faults.
-    struct ChunkMemory {
-        static constexpr std::size_t HugePage = std::size_t(2) << 20;
-        static void* allocate(std::size_t bytes);
-        static void free(void* memory, std::size_t bytes);
-    };
-
     // A vector in chunks of PerChunk elements that never moves what it holds. Elements are
     // trivial and written before they are read.
     template <class T, std::size_t PerChunk> class Chunked {
@@ -98,7 +91,7 @@ private:
         const T& operator[](std::size_t i) const { return chunks_[i / PerChunk].get()[i % PerChunk]; }
         T& push() {
             if (size_ == chunks_.size() * PerChunk)
-                chunks_.emplace_back(static_cast<T*>(ChunkMemory::allocate(ChunkBytes)));
+                chunks_.emplace_back(static_cast<T*>(LargeMemory::allocate(ChunkBytes)));
             T& t = chunks_[size_ / PerChunk].get()[size_ % PerChunk];
             ++size_;
             return t;
@@ -112,7 +105,7 @@ private:
 
     private:
         struct Free {
-            void operator()(T* chunk) const { ChunkMemory::free(chunk, ChunkBytes); }
+            void operator()(T* chunk) const { LargeMemory::free(chunk, ChunkBytes); }
         };
         std::vector<std::unique_ptr<T, Free>> chunks_;
         std::size_t size_ = 0;
@@ -126,7 +119,7 @@ private:
 
     // 16384 entries (128 KB) a chunk; the readings of 37449 frames fill three huge pages.
     static constexpr std::size_t EntriesPerChunk = std::size_t(1) << 14;
-    static constexpr std::size_t ReadingsPerChunk = 3 * ChunkMemory::HugePage / sizeof(FrameReadings);
+    static constexpr std::size_t ReadingsPerChunk = 3 * LargeMemory::HugePage / sizeof(FrameReadings);
 
     const FrameReadings* readingsOf(std::size_t n) const {
         const std::uint32_t r = frames_[n - 1].readings;
