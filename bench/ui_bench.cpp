@@ -121,12 +121,19 @@ void Responsiveness(Form1& form, const QString& what, const std::function<void()
         ticker.start();
         start(); // read on the worker: the window goes on meanwhile
     });
-    const QMetaObject::Connection finished = QObject::connect(&form, &Form1::loadFinished, [&] {
+    // Shown once the chart is drawn: a long log's values are computed after the load, between
+    // events. The stalls are watched a little longer, over the first paint.
+    const auto* chart = form.findChild<HistoryChart*>();
+    QTimer drawn;
+    drawn.setInterval(1);
+    QObject::connect(&drawn, &QTimer::timeout, [&] {
+        if (chart->pending()) return;
+        drawn.stop();
         const qint64 total = clock.elapsed();
         QTimer::singleShot(50, [&, total] {
             ticker.stop();
             const double frames = double(form.module().FrameCount());
-            std::printf("load %s: %.0f frames in %lld ms\n", qPrintable(what), frames, total);
+            std::printf("load %s: %.0f frames in %lld ms (chart drawn)\n", qPrintable(what), frames, total);
             std::printf("  longest event-loop stall: %lld ms\n", longestStall);
             std::printf("  longest gap between progress updates: %lld ms (%d updates)\n", longestProgressGap,
                         updates);
@@ -136,6 +143,8 @@ void Responsiveness(Form1& form, const QString& what, const std::function<void()
             QCoreApplication::quit();
         });
     });
+    const QMetaObject::Connection finished =
+        QObject::connect(&form, &Form1::loadFinished, &drawn, qOverload<>(&QTimer::start));
     QCoreApplication::exec();
     QObject::disconnect(progress);
     QObject::disconnect(finished);
@@ -153,6 +162,8 @@ struct ChartSteps {
 
     void settle() {
         QCoreApplication::processEvents();
+        while (chart.pending()) // a long log's values are computed between events
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         chart.view()->viewport()->repaint();
     }
     // One step as the user makes it: the event, the chart reduced afresh and painted.

@@ -3,11 +3,8 @@
 #include "time_order.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <future>
 #include <limits>
-#include <new>
 #include <vector>
 
 namespace corvane {
@@ -64,55 +61,8 @@ struct Column {
     }
 };
 
-// A channel's values read frame after frame, a block at a time (one call to the table a block,
-// not one a frame). Given the frames that will be read, when they are many, their values are read
-// at once, half of them on a second thread: computing the values is most of a reduction's time.
-class ValueBlocks {
-public:
-    ValueBlocks(const FrameTable& frames, int channel, std::size_t first = 0, std::size_t last = 0)
-        : frames_(frames), channel_(channel) {
-        if (first >= 1 && last >= first && last - first + 1 >= ReadAheadFrom) readAhead(first, last);
-    }
-    double operator()(std::size_t r) {
-        if (r - aheadStart_ < ahead_.size()) return ahead_[r - aheadStart_]; // below start: wraps
-        if (r < start_ || r >= start_ + size_) {
-            start_ = r;
-            size_ = std::min(Block, frames_.count() - r + 1);
-            frames_.channelValues(channel_, r, size_, values_.data());
-        }
-        return values_[r - start_];
-    }
-
-private:
-    static constexpr std::size_t Block = 4096;
-    static constexpr std::size_t ReadAheadFrom = std::size_t(1) << 17; // below, a thread costs more
-
-    void readAhead(std::size_t first, std::size_t last) {
-        try {
-            ahead_.resize(last - first + 1);
-        } catch (const std::bad_alloc&) {
-            return; // read block by block instead
-        }
-        aheadStart_ = first;
-        const std::size_t half = ahead_.size() / 2;
-        // Without a thread to spare, the second half is read here too.
-        auto second = std::async(std::launch::async | std::launch::deferred, [this, first, half] {
-            frames_.channelValues(channel_, first + half, ahead_.size() - half, ahead_.data() + half);
-        });
-        frames_.channelValues(channel_, first, half, ahead_.data());
-        second.get();
-    }
-
-    const FrameTable& frames_;
-    const int channel_;
-    std::vector<double> ahead_;
-    std::size_t aheadStart_ = 0;
-    std::size_t start_ = 0, size_ = 0;
-    std::array<double, Block> values_{};
-};
-
-void AppendFrame(QList<QPointF>& points, const FrameTable& frames, int channel, std::size_t r) {
-    points.append(QPointF(double(r), frames.value(r, channel)));
+void AppendFrame(QList<QPointF>& points, const ChannelColumn& values, std::size_t r) {
+    points.append(QPointF(double(r), values(r)));
 }
 
 } // namespace
@@ -139,21 +89,20 @@ FrameSpan FramesWithin(double from, double to, std::size_t count) {
     return {std::size_t(first), std::size_t(last)};
 }
 
-StatsSum SumOver(const FrameTable& frames, int channel, FrameSpan span) {
+StatsSum SumOver(const ChannelColumn& values, FrameSpan span) {
     StatsSum stats;
-    ValueBlocks values(frames, channel, span.first, span.last);
     for (std::size_t r = span.first; r <= span.last && !span.empty(); ++r)
         stats.add(values(r));
     return stats;
 }
 
-ValueStats StatsOver(const FrameTable& frames, int channel, FrameSpan span) {
-    return SumOver(frames, channel, span).result();
+ValueStats StatsOver(const ChannelColumn& values, FrameSpan span) {
+    return SumOver(values, span).result();
 }
 
-ReducedPoints ReduceForView(const FrameTable& frames, int channel, double from, double to, int columns) {
+ReducedPoints ReduceForView(const ChannelColumn& values, double from, double to, int columns) {
     ReducedPoints reduced;
-    const std::size_t count = frames.count();
+    const std::size_t count = values.count();
     const FrameSpan span = FramesWithin(from, to, count);
     const std::size_t columnCount = std::size_t(std::max(columns, 1));
     // The neighbours: the frame before the range and the frame after it.
@@ -161,9 +110,8 @@ ReducedPoints ReduceForView(const FrameTable& frames, int channel, double from, 
         span.empty() ? std::size_t(std::clamp(std::floor(from), 0.0, double(count))) : span.first - 1;
     const std::size_t after = span.empty() ? before + 1 : span.last + 1;
     reduced.points.reserve(qsizetype(std::min(span.size(), 4 * columnCount)) + 2);
-    if (before >= 1) AppendFrame(reduced.points, frames, channel, before);
+    if (before >= 1) AppendFrame(reduced.points, values, before);
     StatsSum stats;
-    ValueBlocks values(frames, channel, span.first, span.last);
     if (span.size() <= columnCount) {
         for (std::size_t r = span.first; r <= span.last && !span.empty(); ++r) {
             const double value = values(r);
@@ -187,7 +135,7 @@ ReducedPoints ReduceForView(const FrameTable& frames, int channel, double from, 
         }
         column.appendTo(reduced.points);
     }
-    if (after >= 1 && after <= count) AppendFrame(reduced.points, frames, channel, after);
+    if (after >= 1 && after <= count) AppendFrame(reduced.points, values, after);
     reduced.stats = stats.result();
     reduced.sum = stats;
     return reduced;
@@ -195,8 +143,8 @@ ReducedPoints ReduceForView(const FrameTable& frames, int channel, double from, 
 
 // Over time the columns are spans of time: positions (frames in time order) are dealt to the
 // column their time falls in.
-TimeReduced ReduceOverTime(const FrameTable& frames, const TimeOrder& order, int channel, double from,
-                           double to, int columns, double gap) {
+TimeReduced ReduceOverTime(const ChannelColumn& values, const TimeOrder& order, double from, double to,
+                           int columns, double gap) {
     TimeReduced reduced;
     const std::size_t count = order.count();
     if (count == 0 || !(from <= to)) return reduced;
@@ -205,10 +153,7 @@ TimeReduced ReduceOverTime(const FrameTable& frames, const TimeOrder& order, int
     const std::size_t columnCount = std::size_t(std::max(columns, 1));
     const double span = std::max(to - from, 1e-9);
     const auto x = [&](std::size_t p) { return order.timeAt(p); };
-    ValueBlocks blocks(frames, channel, order.inFrameOrder() ? first : 0, last);
-    const auto value = [&](std::size_t p) {
-        return order.inFrameOrder() ? blocks(p) : frames.value(order.frameAt(p), channel);
-    };
+    const auto value = [&](std::size_t p) { return values(order.frameAt(p)); };
     QList<QPointF> points;
     std::vector<std::size_t> positions; // of the points
     const auto add = [&](std::size_t p, double v) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame_table.h"
+#include "channel_column.h"
 
 #include <QList>
 #include <QPointF>
@@ -41,9 +41,9 @@ private:
     long double sum_ = 0;
 };
 
-// The statistics of channel over the frames of span.
-StatsSum SumOver(const FrameTable& frames, int channel, FrameSpan span);
-ValueStats StatsOver(const FrameTable& frames, int channel, FrameSpan span);
+// The statistics of a channel's values over the frames of span.
+StatsSum SumOver(const ChannelColumn& values, FrameSpan span);
+ValueStats StatsOver(const ChannelColumn& values, FrameSpan span);
 
 struct ReducedPoints {
     QList<QPointF> points; // x = frame number, y = the stored value at full precision
@@ -51,13 +51,13 @@ struct ReducedPoints {
     StatsSum sum;          // the same, to be extended
 };
 
-// The points that draw channel over the x range [from, to] of a plot columns pixels wide.
+// The points that draw a channel's values over the x range [from, to] of a plot columns pixels wide.
 // With no more frames in the range than columns, every frame in it is a point. With more, the
 // frames in the range are dealt out in order, evenly, to the columns, and each column keeps
 // its first, last, lowest and highest frame, in frame order, each once: the line covers the
 // same pixels as the full one and every spike stays. The frame just before and just after the
 // range, where there is one, are points too, so that the line runs on to the plot's edges.
-ReducedPoints ReduceForView(const FrameTable& frames, int channel, double from, double to, int columns);
+ReducedPoints ReduceForView(const ChannelColumn& values, double from, double to, int columns);
 
 class TimeOrder;
 
@@ -70,11 +70,11 @@ struct TimeReduced {
     FrameSpan positions; // the positions in time order within the range
 };
 
-// The points that draw channel over the times [from, to] of a plot columns pixels wide, the
+// The points that draw a channel's values over the times [from, to] of a plot columns pixels wide, the
 // frames taken in the order of their time, each pixel column (a span of time) reduced as
 // ReduceForView reduces them; the line breaks where a pass begins (a frame more than gap seconds
 // after the frame before it in time), and only there.
-TimeReduced ReduceOverTime(const FrameTable& frames, const TimeOrder& order, int channel, double from,
-                           double to, int columns, double gap);
+TimeReduced ReduceOverTime(const ChannelColumn& values, const TimeOrder& order, double from, double to,
+                           int columns, double gap);
 
 } // namespace corvane

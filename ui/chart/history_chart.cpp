@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QLineSeries>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -31,6 +32,10 @@ constexpr double MinFrameSpan = 4;   // the closest view: a handful of frames, e
 constexpr double MinTimeSpan = 20;   // on the time axis: seconds
 constexpr int DotPixels = 6;         // frames get a dot each from this many pixels apart
 constexpr int ColumnSlack = 8;       // plot width changes the reduction ignores, in pixels
+
+// Frames whose values a pending show computes between two events (about 5 ms).
+constexpr std::size_t FollowSlice = std::size_t(1) << 18;
+
 constexpr int ChartMargin = 2;
 constexpr int TimeLabelGap = 16; // pixels between two labels of the time axis
 constexpr int MaxLabelTicks = 64;
@@ -68,7 +73,8 @@ AxisRange WholeLogRange(std::size_t count) {
 HistoryChart::HistoryChart(QWidget* parent)
     : QWidget(parent), view_(new ChartView(this)), chart_(new QChart), series_(new QLineSeries),
       frameAxis_(new QValueAxis), timeAxis_(new QCategoryAxis(this)), valueAxis_(new QValueAxis),
-      ownForms_(std::make_unique<TextForms>(QLocale())), forms_(ownForms_.get()) {
+      followTimer_(new QTimer(this)), ownForms_(std::make_unique<TextForms>(QLocale())),
+      forms_(ownForms_.get()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
@@ -109,6 +115,9 @@ HistoryChart::HistoryChart(QWidget* parent)
     connect(view_, &ChartView::hoverLeft, this, [this] { overlay_->setReadOff(std::nullopt); });
     connect(view_, &ChartView::pointChosen, this, &HistoryChart::choose);
     connect(chart_, &QChart::plotAreaChanged, this, &HistoryChart::plotAreaChanged);
+    followTimer_->setSingleShot(true);
+    followTimer_->setInterval(0);
+    connect(followTimer_, &QTimer::timeout, this, &HistoryChart::followAndShow);
     setPlotMargins(0);
     buildMenu();
     setTextForms(nullptr);
@@ -134,29 +143,58 @@ void HistoryChart::setSource(const QString& path, const QString& imageFolder) {
 
 void HistoryChart::show(const FrameTable& frames, int channel, const ChartChannel& info) {
     const bool wasWhole = shownCount_ == 0 || shownWhole_; // the whole log stays the whole log
+    // A show still following its frames is replaced by this one: what it would have shown counts.
+    showWhole_ = (pending() && showWhole_) || newLog_ || wasWhole;
+    followTimer_->stop();
     frames_ = &frames;
     channel_ = channel;
     info_ = info;
     y_.reset();
     logSum_.reset();
+    values_.clear(); // computed afresh: a channel chosen again may show a table changed meanwhile
     if (newLog_) order_.clear();
-    if (axis_ == Axis::Time) order_.follow(frames);
-    if (newLog_ || wasWhole) x_ = wholeLog();
     if (newLog_) marker_ = 0;
     newLog_ = false;
+    followAndShow();
+}
+
+// The values of a long log (and on the time axis its order) are computed a slice of frames at a
+// time, the window answering between the slices; the chart is drawn once all are known.
+void HistoryChart::followAndShow() {
+    const std::size_t n = count();
+    const std::size_t upTo = std::min(n, values_.count() + FollowSlice);
+    values_.follow(*frames_, channel_, upTo);
+    if (axis_ == Axis::Time) {
+        order_.follow(*frames_, upTo);
+        order_.passStarts(PassGapSeconds);
+    }
+    if (upTo < n) {
+        followTimer_->start();
+        return;
+    }
+    if (showWhole_) x_ = wholeLog();
     keepInLog();
     redraw();
 }
 
+bool HistoryChart::pending() const {
+    return followTimer_->isActive();
+}
+
+bool HistoryChart::drawn() const {
+    return count() > 0 && !pending();
+}
+
 void HistoryChart::framesAppended() {
     const std::size_t before = shownCount_, n = count();
-    if (n <= before || !frames_) return;
+    if (n <= before || !frames_ || pending()) return; // a pending show draws them all
     const bool wasWhole = before == 0 || shownWhole_;
     const double lastBefore = axis_ == Axis::Time ? order_.timeAt(order_.count()) : double(before);
     if (axis_ == Axis::Time) order_.follow(*frames_);
+    values_.follow(*frames_, channel_);
     if (logSum_) // the log's figures go on from where they were, exactly as a full count would end
         for (std::size_t r = before + 1; r <= n; ++r)
-            logSum_->add(frames_->value(r, channel_));
+            logSum_->add(values_(r));
     if (wasWhole && axis_ == Axis::Frames && before > 0 && logSum_ && n <= std::size_t(reducedColumns_)) {
         appendPoints(before, n);
         return;
@@ -177,7 +215,7 @@ void HistoryChart::appendPoints(std::size_t before, std::size_t n) {
     QList<QPointF> added;
     added.reserve(qsizetype(n - before));
     for (std::size_t r = before + 1; r <= n; ++r)
-        added.append(QPointF(double(r), frames_->value(r, channel_)));
+        added.append(QPointF(double(r), values_(r)));
     shownCount_ = n;
     x_ = WholeLogRange(n);
     shownWhole_ = true;
@@ -191,14 +229,17 @@ void HistoryChart::appendPoints(std::size_t before, std::size_t n) {
 }
 
 void HistoryChart::clear() {
+    followTimer_->stop();
     frames_ = nullptr;
     startNewLog();
     redraw();
 }
 
 void HistoryChart::startNewLog(std::optional<Axis> axis) {
+    followTimer_->stop();
     newLog_ = true;
     order_.clear();
+    values_.clear();
     labelReserve_ = 0;
     setMarker(0);
     if (axis && *axis != axis_) setAxis(*axis);
@@ -230,8 +271,10 @@ void HistoryChart::keepInLog() {
 }
 
 void HistoryChart::redraw(bool keepPlotWidth) {
+    if (pending()) return; // drawn once the frames are followed
     const std::size_t n = count();
     if (axis_ == Axis::Time && frames_) order_.follow(*frames_);
+    if (frames_) values_.follow(*frames_, channel_);
     // Frames that arrived since the chart was last drawn join a chart that showed the whole log.
     if (n != shownCount_ && shownWhole_) x_ = wholeLog();
     shownCount_ = n;
@@ -248,7 +291,7 @@ void HistoryChart::redraw(bool keepPlotWidth) {
     ValueStats shown;
     std::size_t inView = 0;
     if (axis_ == Axis::Frames) {
-        const ReducedPoints reduced = ReduceForView(*frames_, channel_, x_.from, x_.to, reducedColumns_);
+        const ReducedPoints reduced = ReduceForView(values_, x_.from, x_.to, reducedColumns_);
         const FrameSpan span = FramesWithin(x_.from, x_.to, n);
         if (span.first == 1 && span.last == n) logSum_ = reduced.sum;
         drawSegments({reduced.points});
@@ -257,14 +300,14 @@ void HistoryChart::redraw(bool keepPlotWidth) {
         applyFrameAxis();
     } else {
         const TimeReduced reduced =
-            ReduceOverTime(*frames_, order_, channel_, x_.from, x_.to, reducedColumns_, PassGapSeconds);
+            ReduceOverTime(values_, order_, x_.from, x_.to, reducedColumns_, PassGapSeconds);
         if (reduced.positions.first == 1 && reduced.positions.last == n) logSum_ = reduced.sum;
         drawSegments(reduced.segments);
         shown = reduced.stats;
         inView = reduced.positions.size();
         applyTimeAxis();
     }
-    if (!logSum_) logSum_ = SumOver(*frames_, channel_, FrameSpan{1, n});
+    if (!logSum_) logSum_ = SumOver(values_, FrameSpan{1, n});
     const bool dots = inView * DotPixels <= std::size_t(logicalColumns());
     series_->setPointsVisible(dots);
     runs_->setDots(dots);
@@ -380,14 +423,14 @@ void HistoryChart::setMarker(int frame) {
 }
 
 void HistoryChart::showWholeLog() {
-    if (count() == 0) return;
+    if (!drawn()) return;
     x_ = wholeLog();
     y_.reset();
     redraw();
 }
 
 void HistoryChart::showFrames(double from, double to) {
-    if (count() == 0 || !(from <= to)) return;
+    if (!drawn() || !(from <= to)) return;
     x_ = {from, to};
     keepInLog();
     redraw();
@@ -395,7 +438,7 @@ void HistoryChart::showFrames(double from, double to) {
 
 // Zooms around anchor: the value there stays where it is on screen.
 void HistoryChart::zoom(Qt::Orientation axis, double anchor, double factor) {
-    if (count() == 0 || !(factor > 0)) return;
+    if (!drawn() || !(factor > 0)) return;
     if (axis == Qt::Horizontal) {
         const AxisRange whole = wholeLog();
         const double least = axis_ == Axis::Frames ? MinFrameSpan : MinTimeSpan;
@@ -420,7 +463,7 @@ void HistoryChart::zoom(Qt::Orientation axis, double anchor, double factor) {
 // Moves the range in view by dx. The value axis moves by dy once the user has zoomed it, or
 // when dy comes alone (the Up and Down keys); otherwise it keeps fitting the points in view.
 void HistoryChart::pan(double dx, double dy) {
-    if (count() == 0) return;
+    if (!drawn()) return;
     x_.from += dx;
     x_.to += dx;
     keepInLog();
@@ -455,7 +498,7 @@ QString HistoryChart::valueText(double value) const {
 
 // The frame nearest the pointer: its number, satellite time and value as the boxes show them.
 void HistoryChart::hover(QPointF value) {
-    if (count() == 0) return;
+    if (!drawn()) return;
     const std::size_t frame = nearestFrame(value.x());
     const double y = frames_->value(frame, channel_);
     const QString text = QStringLiteral("#%1\n%2\n%3")
@@ -465,7 +508,7 @@ void HistoryChart::hover(QPointF value) {
 }
 
 void HistoryChart::choose(QPointF value) {
-    if (count() == 0) return;
+    if (!drawn()) return;
     const std::size_t frame = nearestFrame(value.x());
     setMarker(int(frame));
     emit frameChosen(int(frame));

@@ -23,6 +23,7 @@ class QImage;
 class QLineSeries;
 class QMenu;
 class QPainter;
+class QTimer;
 class QValueAxis;
 
 namespace corvane {
@@ -81,8 +82,12 @@ public:
 
     // Charts channel over frames; the table must outlive the chart's use of it (until the next
     // show or clear). The range in view stays, so another channel shows the same frames (the
-    // whole log stays the whole log, however long); the value axis fits the new channel.
+    // whole log stays the whole log, however long); the value axis fits the new channel. A log
+    // of a few hundred thousand frames or more is drawn after its values are computed, a slice
+    // at a time with the event loop running between the slices; meanwhile the chart is pending,
+    // shows what it showed and takes no step.
     void show(const FrameTable& frames, int channel, const ChartChannel& info = {});
+    bool pending() const;
     // The table shown grew by frames at its end (a live recording). A chart of the whole log
     // takes them on: while each frame is a point of its own, the new points are appended and the
     // axes widened, without reducing the log again; beyond that, the whole log is reduced
@@ -156,6 +161,8 @@ private:
     void choose(QPointF value);
     void plotAreaChanged();
     void keepInLog();
+    void followAndShow();
+    bool drawn() const;
     AxisRange wholeLog() const;
     std::size_t count() const;
     std::size_t nearestFrame(double x) const;
@@ -172,6 +179,7 @@ private:
     QValueAxis* frameAxis_;
     QCategoryAxis* timeAxis_;
     QValueAxis* valueAxis_;
+    QTimer* followTimer_; // the next slice of a pending show
     std::unique_ptr<ChartOverlay> overlay_;
     QMenu* menu_ = nullptr;
     QAction* frameAxisAction_ = nullptr;
@@ -184,11 +192,13 @@ private:
     QString imageFolder_;
 
     const FrameTable* frames_ = nullptr;
-    TimeOrder order_; // the frames in the order of their time, for the time axis
+    TimeOrder order_;      // the frames in the order of their time, for the time axis
+    ChannelColumn values_; // the channel's value of every frame
     int channel_ = 0;
     ChartChannel info_;
     std::optional<StatsSum> logSum_; // of the whole log, once known
     bool newLog_ = true;
+    bool showWhole_ = false; // the pending show shows the whole log
     Axis axis_ = Axis::Frames;
     AxisRange x_;                // in view, on the x axis in use
     std::optional<AxisRange> y_; // values in view, when the user chose them

@@ -29,8 +29,9 @@ const std::vector<std::size_t>& TimeOrder::passStarts(double gap) const {
 }
 
 // Frames appended in time order extend the order as they are; one that goes back in time, or
-// another table, sorts it afresh.
-void TimeOrder::follow(const FrameTable& table) {
+// another table, sorts it afresh. Frames in time order are followed as far as upTo; once one is
+// not, the order is sorted, all of it at once.
+void TimeOrder::follow(const FrameTable& table, std::size_t upTo) {
     const std::size_t n = table.count();
     if (&table != table_ || n < count_) {
         table_ = &table;
@@ -39,16 +40,18 @@ void TimeOrder::follow(const FrameTable& table) {
         index_.clear();
         forgetPasses();
     }
-    if (n == count_) return;
-    const std::size_t from = count_; // frames from + 1 to n are new
-    count_ = n;
+    const std::size_t to = sorted_ ? std::clamp(upTo, count_, n) : n;
+    if (to == count_) return;
+    const std::size_t from = count_; // frames from + 1 to `to` are new
+    count_ = to;
     if (sorted_) {
-        for (std::size_t r = std::max<std::size_t>(from + 1, 2); r <= n; ++r)
+        for (std::size_t r = std::max<std::size_t>(from + 1, 2); r <= to; ++r)
             if (table.time(r) < table.time(r - 1)) {
                 sorted_ = false;
                 break;
             }
         if (sorted_) return;
+        count_ = n;
     }
     rebuild();
 }

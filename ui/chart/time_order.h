@@ -13,8 +13,9 @@ namespace corvane {
 // (an archive, most logs) needs no index of its own; a log whose clock jumped back gets one.
 class TimeOrder {
 public:
-    // Follows the table from frame 1 to its count now; call again when the table grew or changed.
-    void follow(const FrameTable& table);
+    // Follows the table from frame 1 to its count now (or, while its frames are in time order,
+    // to frame upTo); call again when the table grew or changed.
+    void follow(const FrameTable& table, std::size_t upTo = std::size_t(-1));
     void clear();
 
     std::size_t count() const { return count_; }

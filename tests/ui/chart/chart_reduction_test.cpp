@@ -39,6 +39,45 @@ private:
     std::size_t passEnd_;
 };
 
+// The values the reductions read: computed once, extended as the table grows, afresh for another
+// channel or a table that shrank.
+TEST(ChannelColumn, FollowsTheTableAsItGrows) {
+    testing::ValueTable table = testing::ValueTable::OfChannel(Channel, {1.5, -2, 3});
+    ChannelColumn column(table, Channel);
+    ASSERT_EQ(column.count(), 3u);
+    EXPECT_EQ(column(1), 1.5);
+    EXPECT_EQ(column(3), 3);
+
+    table.append().values[Channel] = 4.25;
+    column.follow(table, Channel);
+    ASSERT_EQ(column.count(), 4u);
+    EXPECT_EQ(column(2), -2);
+    EXPECT_EQ(column(4), 4.25);
+
+    column.follow(table, Channel + 1); // a channel the frames do not carry
+    ASSERT_EQ(column.count(), 4u);
+    EXPECT_EQ(column(1), 0);
+    EXPECT_EQ(column(4), 0);
+
+    table.clear(); // another log in the same table
+    table.append().values[Channel] = 7;
+    column.follow(table, Channel);
+    ASSERT_EQ(column.count(), 1u);
+    EXPECT_EQ(column(1), 7);
+}
+
+// A long table is computed in two halves: both ends of each half hold their frame's value.
+TEST(ChannelColumn, ALongTableReadInHalves) {
+    const FormulaTable table(300000);
+    const ChannelColumn column(table, Channel);
+    ASSERT_EQ(column.count(), 300000u);
+    EXPECT_EQ(column(100001), 1e6);  // the spike
+    EXPECT_EQ(column(150001), -1e6); // and the dip, the first frame of the second half
+    for (const std::size_t n :
+         {std::size_t(1), std::size_t(150000), std::size_t(150002), std::size_t(300000)})
+        EXPECT_EQ(column(n), table.value(n, Channel)) << "frame " << n;
+}
+
 struct RangeCase {
     const char* name;
     std::size_t frames;
@@ -53,7 +92,7 @@ class ReduceForViewTest : public ::testing::TestWithParam<RangeCase> {};
 TEST_P(ReduceForViewTest, KeepsEveryColumnsExtremesOfTheFramesInView) {
     const RangeCase& c = GetParam();
     const FormulaTable table(c.frames);
-    const ReducedPoints reduced = ReduceForView(table, Channel, c.from, c.to, c.columns);
+    const ReducedPoints reduced = ReduceForView(ChannelColumn(table, Channel), c.from, c.to, c.columns);
     const std::size_t first = std::size_t(std::max(1.0, std::ceil(c.from)));
     const std::size_t last = std::min(c.frames, std::size_t(std::floor(c.to)));
     ASSERT_LE(first, last);
@@ -140,7 +179,7 @@ TEST(ReduceForView, SmallLogInRanges) {
     const testing::ValueTable table =
         testing::ValueTable::OfChannel(Channel, {5, 3, 8, -2, 7, 1, 9, 4, 6, 0});
     {
-        const ReducedPoints r = ReduceForView(table, Channel, 3.5, 7.2, 600);
+        const ReducedPoints r = ReduceForView(ChannelColumn(table, Channel), 3.5, 7.2, 600);
         EXPECT_EQ(r.points, (QList<QPointF>{{3, 8}, {4, -2}, {5, 7}, {6, 1}, {7, 9}, {8, 4}}));
         EXPECT_EQ(r.stats.count, 4u); // frames 4 to 7
         EXPECT_EQ(r.stats.lowest, -2);
@@ -149,18 +188,18 @@ TEST(ReduceForView, SmallLogInRanges) {
     }
     {
         // Between two frames: the line between them, and no frame in view.
-        const ReducedPoints r = ReduceForView(table, Channel, 4.2, 4.8, 600);
+        const ReducedPoints r = ReduceForView(ChannelColumn(table, Channel), 4.2, 4.8, 600);
         EXPECT_EQ(r.points, (QList<QPointF>{{4, -2}, {5, 7}}));
         EXPECT_EQ(r.stats.count, 0u);
     }
     {
         // Two columns of five frames: each keeps first, lowest, highest and last.
-        const ReducedPoints r = ReduceForView(table, Channel, 1, 10, 2);
+        const ReducedPoints r = ReduceForView(ChannelColumn(table, Channel), 1, 10, 2);
         EXPECT_EQ(r.points, (QList<QPointF>{{1, 5}, {3, 8}, {4, -2}, {5, 7}, {6, 1}, {7, 9}, {10, 0}}));
         EXPECT_DOUBLE_EQ(r.stats.mean, 4.1);
     }
     {
-        const ReducedPoints r = ReduceForView(table, Channel, 1, 10, 600);
+        const ReducedPoints r = ReduceForView(ChannelColumn(table, Channel), 1, 10, 600);
         EXPECT_EQ(r.points.size(), 10);
         EXPECT_EQ(r.stats.lowest, -2);
         EXPECT_EQ(r.stats.highest, 9);
@@ -169,7 +208,7 @@ TEST(ReduceForView, SmallLogInRanges) {
 
 TEST(ReduceForView, NonFiniteValuesStayOutOfTheStatistics) {
     const testing::ValueTable table = testing::ValueTable::OfChannel(Channel, {1, NAN, 3, INFINITY});
-    const ReducedPoints r = ReduceForView(table, Channel, 1, 4, 600);
+    const ReducedPoints r = ReduceForView(ChannelColumn(table, Channel), 1, 4, 600);
     EXPECT_EQ(r.points.size(), 4);
     EXPECT_EQ(r.stats.count, 2u);
     EXPECT_EQ(r.stats.lowest, 1);
@@ -179,7 +218,7 @@ TEST(ReduceForView, NonFiniteValuesStayOutOfTheStatistics) {
 
 TEST(ReduceForView, AnEmptyLogHasNoPoints) {
     const testing::ValueTable table;
-    EXPECT_TRUE(ReduceForView(table, Channel, 0, 2, 600).points.isEmpty());
+    EXPECT_TRUE(ReduceForView(ChannelColumn(table, Channel), 0, 2, 600).points.isEmpty());
 }
 
 struct TimeCase {
@@ -200,8 +239,8 @@ TEST_P(ReduceOverTimeTest, KeepsTheExtremesAndBreaksBetweenPasses) {
     const FormulaTable table(c.frames, c.passEnd);
     TimeOrder order;
     order.follow(table);
-    const TimeReduced reduced =
-        ReduceOverTime(table, order, Channel, table.time(c.first), table.time(c.last), c.columns, 600);
+    const TimeReduced reduced = ReduceOverTime(ChannelColumn(table, Channel), order, table.time(c.first),
+                                               table.time(c.last), c.columns, 600);
     EXPECT_EQ(reduced.positions.first, c.first);
     EXPECT_EQ(reduced.positions.last, c.last);
     ASSERT_EQ(reduced.segments.size(), c.segments);

@@ -234,7 +234,8 @@ TEST_P(ChartReduction, KeepsEachColumnsExtremesInFrameOrder) {
         if (r == c.frames / 2) v = -1e6; // and a dip
         store.append().values[Channel] = v;
     }
-    const ReducedPoints reduced = ReduceForView(store, Channel, 1, double(c.frames), c.columns);
+    const ReducedPoints reduced =
+        ReduceForView(ChannelColumn(store, Channel), 1, double(c.frames), c.columns);
     const QList<QPointF>& points = reduced.points;
     const double low = reduced.stats.lowest, high = reduced.stats.highest;
     EXPECT_EQ(low, -1e6);
@@ -611,9 +612,34 @@ TEST_F(ChartExploring, ANewLogIsShownWholeAndUnmarked) {
 TEST_F(ChartExploring, TheWholeLogStaysTheWholeLog) {
     const RampTable longer(390960);
     chart.show(longer, Explored);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chart.pending(); }));
     EXPECT_EQ(chart.frameRange(), (AxisRange{1, 390960}));
     chart.show(store, Explored);
     EXPECT_EQ(chart.frameRange(), (AxisRange{1, 100}));
+}
+
+// A long log's values are computed between events, the chart drawn once they are known; until
+// then it shows what it showed and takes no step. Another show meanwhile replaces it.
+TEST_F(ChartExploring, ALongLogIsDrawnOnceItsValuesAreKnown) {
+    const RampTable longer(390960);
+    chart.showFrames(20, 40);
+    chart.startNewLog();
+    chart.show(longer, Explored);
+    EXPECT_TRUE(chart.pending());
+    EXPECT_EQ(chart.frameRange(), (AxisRange{20, 40})) << "the chart before, until drawn";
+    chart.showFrames(100, 200);
+    chart.pan(10, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chart.pending(); }));
+    EXPECT_EQ(chart.frameRange(), (AxisRange{1, 390960})) << "a new log, whole, whatever was asked meanwhile";
+    EXPECT_EQ(chart.summary().toStdString(), "Log:  min 0.00   max 244.00   mean 121.96");
+
+    chart.startNewLog();
+    chart.show(longer, Explored);
+    chart.show(store, Explored); // another log chosen before the long one was drawn
+    EXPECT_FALSE(chart.pending());
+    settle();
+    EXPECT_EQ(chart.frameRange(), (AxisRange{1, 100}));
+    EXPECT_EQ(chart.points().size(), 100);
 }
 
 TEST_F(ChartExploring, TheLimitsCarryTheirValues) {
