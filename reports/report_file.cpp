@@ -75,26 +75,6 @@ std::optional<QString> TargetRefusal(const QString& path, const std::vector<Prot
     return std::nullopt;
 }
 
-namespace {
-
-// The rename at the end first flushes the whole file to the disk. Starting the write-out as
-// the file grows (without waiting for it) leaves little for that flush, so no single step keeps
-// the window from painting for long.
-void SyncAlong(int fd, qint64 written, qint64* synced) {
-#ifdef Q_OS_LINUX
-    constexpr qint64 SyncEvery = qint64(4) << 20;
-    if (written - *synced < SyncEvery) return;
-    ::sync_file_range(fd, *synced, written - *synced, SYNC_FILE_RANGE_WRITE);
-    *synced = written;
-#else
-    Q_UNUSED(fd);
-    Q_UNUSED(written);
-    Q_UNUSED(synced);
-#endif
-}
-
-} // namespace
-
 WriteResult WriteFileSafely(const QString& path, const std::vector<ProtectedFile>& protectedFiles,
                             const std::function<Produced(std::string&)>& produce,
                             const std::function<bool()>& whileCommitting) {
@@ -111,7 +91,6 @@ WriteResult WriteFileSafely(const QString& path, const std::vector<ProtectedFile
     if (!file.create(path, &reason)) return fail(reason);
     std::string buffer;
     qint64 total = 0;
-    qint64 synced = 0;
     for (Produced step = Produced::More; step != Produced::Done;) {
         buffer.clear();
         step = produce(buffer);
@@ -121,7 +100,6 @@ WriteResult WriteFileSafely(const QString& path, const std::vector<ProtectedFile
         }
         if (!file.write(buffer, &reason)) return fail(reason);
         total += qint64(buffer.size());
-        SyncAlong(file.handle(), total, &synced);
     }
     if (const qint64 size = file.size(); size != total)
         return fail(QStringLiteral("only %1 of %2 bytes could be written").arg(size).arg(total));

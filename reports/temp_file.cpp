@@ -10,8 +10,12 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <future>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,6 +86,70 @@ void RemoveListedFilesNow() {
         if (e.state.load() == Listed) ::unlink(e.path);
 }
 
+// Flushes the file's data to the disk, on a thread of its own, each time some more megabytes
+// have been written; stops at finish() (or when a flush fails, keeping its error: the kernel
+// reports a failed write-out once, so the commit's own flush would not see it).
+class TempFile::Flusher {
+public:
+    static constexpr qint64 Every = qint64(8) << 20;
+
+    explicit Flusher(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    Flusher(const Flusher&) = delete;
+    Flusher& operator=(const Flusher&) = delete;
+    ~Flusher() { finish(); }
+
+    void written(qint64 total) {
+        {
+            const std::lock_guard lock(mutex_);
+            written_ = total;
+        }
+        wake_.notify_one();
+    }
+    // Waits for a flush under way; the errno of a flush that failed, or 0.
+    int finish() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+        return error_;
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || written_ - flushed_ >= Every; });
+            if (stop_) return;
+            const qint64 upTo = written_;
+            lock.unlock();
+            const int result = ::fdatasync(fd_);
+            const int error = errno;
+            lock.lock();
+            if (result != 0) {
+                error_ = error;
+                return;
+            }
+            flushed_ = upTo;
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    qint64 written_ = 0, flushed_ = 0;
+    bool stop_ = false;
+    int error_ = 0;
+    std::thread thread_; // last: it starts once the rest is ready
+};
+
+TempFile::TempFile() = default;
+
+TempFile::~TempFile() {
+    discard();
+}
+
 bool TempFile::create(const QString& target, QString* reason) {
     const QByteArray native = NativePath(target);
     const QByteArray base = TempBase(native);
@@ -111,6 +179,15 @@ bool TempFile::write(const std::string& data, QString* reason) {
         p += n;
         left -= std::size_t(n);
     }
+    written_ += qint64(data.size());
+    if (!flusher_ && written_ >= Flusher::Every) {
+        try {
+            flusher_ = std::make_unique<Flusher>(fd_);
+        } catch (const std::system_error&) {
+            // No thread to spare: the commit flushes it all.
+        }
+    }
+    if (flusher_) flusher_->written(written_);
     return true;
 }
 
@@ -120,6 +197,11 @@ qint64 TempFile::size() const {
 }
 
 bool TempFile::commit(const QString& target, QString* reason) {
+    if (flusher_) {
+        const int error = flusher_->finish();
+        flusher_.reset();
+        if (error != 0) return fail(qt_error_string(error), reason);
+    }
     if (::fsync(fd_) != 0) return fail(qt_error_string(errno), reason);
     const int closed = ::close(fd_);
     fd_ = -1;
@@ -132,6 +214,7 @@ bool TempFile::commit(const QString& target, QString* reason) {
 }
 
 void TempFile::discard() {
+    flusher_.reset(); // before the file it flushes is closed
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!name_.isEmpty()) ::unlink(name_.constData());

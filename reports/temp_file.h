@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace corvane {
 
@@ -11,13 +12,16 @@ namespace corvane {
 // can stand in for, and renamed over the target only when complete; without a commit it is
 // removed. Its name is the target's file name cut to leave room for "." and six random
 // characters, so every name the file system takes as a target works. While it exists it is
-// listed for RemoveListedFilesNow, so a program ended by a signal leaves nothing behind.
+// listed for RemoveListedFilesNow, so a program ended by a signal leaves nothing behind. Once it
+// holds some megabytes, a thread of its own flushes what is written to the disk as it grows, so
+// the flush of the commit has only the last bytes left: on many disks flushing a large file takes
+// as long as a second write of it.
 class TempFile {
 public:
-    TempFile() = default;
+    TempFile();
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() { discard(); }
+    ~TempFile();
 
     // Creates the file beside target; an existing target's permissions carry over to it.
     bool create(const QString& target, QString* reason);
@@ -26,16 +30,20 @@ public:
     bool write(const std::string& data, QString* reason);
     // Bytes in the file, or -1.
     qint64 size() const;
-    int handle() const { return fd_; }
     // Flushes the file to the disk and renames it over target. A link that has appeared at the
-    // target since the checks is replaced, never followed.
+    // target since the checks is replaced, never followed. A flush that failed on the way fails
+    // the commit.
     bool commit(const QString& target, QString* reason);
     void discard();
 
 private:
+    class Flusher;
+
     bool fail(const QString& why, QString* reason);
 
     int fd_ = -1;
+    qint64 written_ = 0;
+    std::unique_ptr<Flusher> flusher_; // once the file is large
     QByteArray name_;
     int listed_ = -1; // its entry in the list of files to remove on a signal
 };

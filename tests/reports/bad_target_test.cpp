@@ -238,8 +238,9 @@ TEST(BadTarget, FullDiskKeepsThePreviousFiles) {
 // always the old file, never a mix; left alone, the same write gives the complete new file.
 struct KillCase {
     const char* name;
-    int blocksBeforeTheKill; // of 10; -1: not killed
-    int signal;              // SIGKILL, or SIGTERM handled as corvane-decode handles it
+    int blocksBeforeTheKill;  // of 10; -1: not killed
+    int signal;               // SIGKILL, or SIGTERM handled as corvane-decode handles it
+    int blockBytes = 100'000; // 10 of 3 MB: the file is flushed along on a thread as it grows
 };
 
 // corvane-decode's way with SIGINT and SIGTERM: remove the listed files, then end.
@@ -259,7 +260,8 @@ TEST_P(KilledWhileWriting, LeavesTheOldFileOrTheNewOneNeverAMix) {
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
     csv.write(old);
     csv.close();
-    const auto block = [](int i) { return std::string(100'000, char('a' + i)); };
+    const int blockBytes = GetParam().blockBytes;
+    const auto block = [blockBytes](int i) { return std::string(std::size_t(blockBytes), char('a' + i)); };
 
     int reached[2];
     ASSERT_EQ(pipe(reached), 0);
@@ -307,7 +309,10 @@ INSTANTIATE_TEST_SUITE_P(Moments, KilledWhileWriting,
                                            KillCase{"BeforeTheLastBlock", 9, SIGKILL},
                                            KillCase{"NotKilled", -1, SIGKILL},
                                            KillCase{"TerminatedAfterThreeBlocks", 3, SIGTERM},
-                                           KillCase{"TerminatedBeforeTheFirstBlock", 0, SIGTERM}),
+                                           KillCase{"TerminatedBeforeTheFirstBlock", 0, SIGTERM},
+                                           KillCase{"LargeAfterFourBlocks", 4, SIGKILL, 3'000'000},
+                                           KillCase{"LargeTerminatedAfterFourBlocks", 4, SIGTERM, 3'000'000},
+                                           KillCase{"LargeNotKilled", -1, SIGKILL, 3'000'000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class LongName : public ::testing::TestWithParam<int> {};
