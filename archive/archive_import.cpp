@@ -3,6 +3,7 @@
 #include "archive_writer.h"
 #include "log_source.h"
 #include "report_file.h"
+#include "wal_checkpointer.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -19,8 +20,10 @@ constexpr std::size_t KeptFrames = 4096;
 // Takes each telemetry frame off the road into the archive, a batch a transaction.
 class Importer final : public FrameObserver {
 public:
-    Importer(ArchiveWriter& writer, FrameStore& store, ImportResult& result, int batchFrames)
-        : writer_(writer), store_(store), result_(result), batchFrames_(batchFrames) {}
+    Importer(ArchiveWriter& writer, WalCheckpointer& checkpointer, FrameStore& store, ImportResult& result,
+             int batchFrames)
+        : writer_(writer), checkpointer_(checkpointer), store_(store), result_(result),
+          batchFrames_(batchFrames) {}
 
     void frameStored(std::size_t n, const ReceivedFrame& frame) override {
         if (failed_) return;
@@ -40,7 +43,10 @@ public:
 
     bool commit() {
         inBatch_ = 0;
-        return !writer_.inBatch() || writer_.commitBatch();
+        if (!writer_.inBatch()) return true;
+        if (!writer_.commitBatch()) return false;
+        checkpointer_.committed();
+        return true;
     }
     bool failed() const { return failed_; }
 
@@ -55,6 +61,7 @@ private:
     }
 
     ArchiveWriter& writer_;
+    WalCheckpointer& checkpointer_;
     FrameStore& store_;
     ImportResult& result_;
     const int batchFrames_;
@@ -113,13 +120,16 @@ ImportResult ImportLog(Archive& archive, const ImportRequest& request) {
         return Failure(result, ImportResult::CannotWrite, writer.failure());
 
     FrameStore store; // the frames decoded last; only their times are read
-    Importer importer(writer, store, result, std::max(1, request.batchFrames));
+    WalCheckpointer checkpointer(archive);
+    Importer importer(writer, checkpointer, store, result, std::max(1, request.batchFrames));
     FrameRoad road(store, &importer);
     const Fed fed = FeedAll(source, road, importer, request);
     result.stats = road.stats();
     // What was read before a stop or a failed read is whole frames: it is kept.
     if (fed == Fed::WriteFailed || !importer.commit())
         return Failure(result, ImportResult::CannotWrite, writer.failure());
+    if (const auto failure = checkpointer.finish())
+        return Failure(result, ImportResult::CannotWrite, *failure);
     if (fed == Fed::ReadFailed)
         return Failure(result, ImportResult::CannotRead,
                        QStringLiteral("Cannot read %1: %2").arg(request.log, source.errorString()));

@@ -16,8 +16,9 @@ QLatin1String KindName(FrameSource::Kind kind) {
 
 ArchiveWriter::ArchiveWriter(Archive& archive)
     : archive_(archive), find_(archive.database()), insert_(archive.database()), date_(archive.database()),
-      transaction_(archive.database()) {
+      anyIn_(archive.database()), transaction_(archive.database()) {
     find_.setForwardOnly(true);
+    anyIn_.setForwardOnly(true);
 }
 
 bool ArchiveWriter::fail(const QSqlError& error) {
@@ -35,14 +36,16 @@ bool ArchiveWriter::start(const FrameSource& source) {
     sourceId_ = query.next() ? query.value(0).toLongLong() : 0;
     // A frame's twin has its time, its hash and its bytes. (One INSERT ... WHERE NOT EXISTS
     // would read the table it writes: SQLite then builds a temporary table for every frame.)
-    if (!find_.prepare(
-            QStringLiteral("SELECT received_ms IS NULL, id FROM frame WHERE sat_time = :t AND hash = "
-                           ":h AND bytes = :b LIMIT 1")))
+    if (!find_.prepare(QStringLiteral("SELECT received_ms IS NULL, id FROM frame WHERE sat_time = :t AND "
+                                      "hash = :h AND bytes = :b LIMIT 1")))
         return fail(find_.lastError());
     if (!date_.prepare(
             QStringLiteral("UPDATE frame SET received_ms = :r WHERE sat_time = :t AND hash = :h AND "
                            "bytes = :b AND received_ms IS NULL")))
         return fail(date_.lastError());
+    if (!anyIn_.prepare(
+            QStringLiteral("SELECT EXISTS (SELECT 1 FROM frame WHERE sat_time BETWEEN :from AND :to)")))
+        return fail(anyIn_.lastError());
     return sourceId_ == 0 || prepareInsert();
 }
 
@@ -74,16 +77,45 @@ bool ArchiveWriter::beginBatch() {
     // for it later, and would fail at its first write.
     if (!transaction_.exec(QStringLiteral("BEGIN IMMEDIATE"))) return fail(transaction_.lastError());
     inBatch_ = true;
+    forgetKeys();
     return true;
 }
 
+void ArchiveWriter::forgetKeys() {
+    hourHeldFrames_.clear();
+    added_.clear();
+}
+
+// Whether a frame of this time and digest may be stored already. An hour of satellite time that
+// held no frame when the batch began holds only what the batch stored in it (the batch's
+// transaction keeps other writers out): a frame there needs no lookup of its own. That is the
+// common case, a new pass; in an hour that held frames each frame is looked up.
+std::optional<bool> ArchiveWriter::mayBeStored(std::uint32_t time, std::int32_t hash) {
+    const std::uint32_t hour = time / HourSeconds;
+    auto known = hourHeldFrames_.find(hour);
+    if (known == hourHeldFrames_.end()) {
+        const qint64 from = qint64(hour) * HourSeconds;
+        anyIn_.bindValue(QStringLiteral(":from"), from);
+        anyIn_.bindValue(QStringLiteral(":to"), from + HourSeconds - 1);
+        if (!anyIn_.exec() || !anyIn_.next()) {
+            fail(anyIn_.lastError());
+            return std::nullopt;
+        }
+        known = hourHeldFrames_.emplace(hour, anyIn_.value(0).toBool()).first;
+        anyIn_.finish();
+    }
+    return known->second || added_.contains(Key(time, hash));
+}
+
 std::optional<FrameAdded> ArchiveWriter::add(const FrameToStore& frame) {
+    const std::int32_t digest = FrameHash(frame.bytes, std::size_t(frame.size));
     const QVariant time = qint64(frame.satelliteTime);
-    const QVariant hash = FrameHash(frame.bytes, std::size_t(frame.size));
+    const QVariant hash = digest;
     // The bytes are bound where they are: nothing is copied.
     const QVariant bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(frame.bytes), frame.size);
     const QVariant received =
         frame.receivedMs ? QVariant(*frame.receivedMs) : QVariant(QMetaType(QMetaType::LongLong));
+    // Named values: the toolkit names each positional one afresh for every bind.
     const auto run = [&](QSqlQuery& query, bool withTime) {
         query.bindValue(QStringLiteral(":t"), time);
         query.bindValue(QStringLiteral(":h"), hash);
@@ -91,6 +123,16 @@ std::optional<FrameAdded> ArchiveWriter::add(const FrameToStore& frame) {
         if (withTime) query.bindValue(QStringLiteral(":r"), received);
         return query.exec() || fail(query.lastError());
     };
+    const auto store = [&]() -> std::optional<FrameAdded> {
+        if ((sourceId_ == 0 && !addSource()) || !run(insert_, true)) return std::nullopt;
+        added_.insert(Key(frame.satelliteTime, digest));
+        lastFrameId_ = insert_.lastInsertId().toLongLong();
+        return FrameAdded::New;
+    };
+    // Outside a batch another writer may store a twin at any moment: each frame is looked up.
+    const std::optional<bool> known = inBatch_ ? mayBeStored(frame.satelliteTime, digest) : true;
+    if (!known) return std::nullopt;
+    if (!*known) return store(); // no frame of its time and digest: no twin to look for
     if (!run(find_, false)) return std::nullopt;
     if (!find_.next()) {
         if (find_.lastError().isValid()) {
@@ -98,9 +140,7 @@ std::optional<FrameAdded> ArchiveWriter::add(const FrameToStore& frame) {
             return std::nullopt;
         }
         find_.finish();
-        if ((sourceId_ == 0 && !addSource()) || !run(insert_, true)) return std::nullopt;
-        lastFrameId_ = insert_.lastInsertId().toLongLong();
-        return FrameAdded::New;
+        return store();
     }
     const bool undated = find_.value(0).toBool();
     lastFrameId_ = find_.value(1).toLongLong();
@@ -114,6 +154,7 @@ std::optional<FrameAdded> ArchiveWriter::add(const FrameToStore& frame) {
 bool ArchiveWriter::commitBatch() {
     if (transaction_.exec(QStringLiteral("COMMIT"))) {
         inBatch_ = sourceInBatch_ = false;
+        forgetKeys(); // other writers may add frames between two batches
         return true;
     }
     const QSqlError error = transaction_.lastError();
@@ -124,6 +165,7 @@ bool ArchiveWriter::commitBatch() {
 void ArchiveWriter::rollbackBatch() {
     if (inBatch_) transaction_.exec(QStringLiteral("ROLLBACK"));
     inBatch_ = false;
+    forgetKeys();
     if (sourceInBatch_) sourceId_ = 0; // it went with the batch
     sourceInBatch_ = false;
 }

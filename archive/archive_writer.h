@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace corvane {
 
@@ -56,13 +58,21 @@ public:
     bool fail(const QSqlError& error);
 
 private:
+    static constexpr std::uint32_t HourSeconds = 3600;
+    static std::uint64_t Key(std::uint32_t time, std::int32_t hash) {
+        return std::uint64_t(time) << 32 | std::uint32_t(hash);
+    }
+
     bool prepareInsert();
     bool addSource();
+    std::optional<bool> mayBeStored(std::uint32_t time, std::int32_t hash);
+    void forgetKeys();
 
     Archive& archive_;
     QSqlQuery find_;
     QSqlQuery insert_;
     QSqlQuery date_;
+    QSqlQuery anyIn_;
     QSqlQuery transaction_;
     FrameSource source_;
     qint64 sourceId_ = 0;        // 0: not in the archive yet
@@ -70,6 +80,10 @@ private:
     bool inBatch_ = false;
     qint64 lastFrameId_ = 0;
     QString failure_;
+    // Within the batch: whether each hour of satellite time met so far held frames when the
+    // batch began, and the keys (time, digest) of the frames the batch stored.
+    std::unordered_map<std::uint32_t, bool> hourHeldFrames_;
+    std::unordered_set<std::uint64_t> added_;
 };
 
 } // namespace corvane

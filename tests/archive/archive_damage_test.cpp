@@ -6,6 +6,7 @@
 #include "archive_export.h"
 #include "archive_import.h"
 #include "archive_kit.h"
+#include "archive_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -310,16 +311,22 @@ TEST_F(DamagedArchive, DamagedPagesStopAReadWithoutACsv) {
 // A crash left a write-ahead log beside the archive: the archive is whole with it, and opening
 // completes the file from it.
 TEST_F(DamagedArchive, AWriteAheadLogLeftByACrashIsTakenIn) {
-    const Attempt crashed = InChild([] {},
-                                    [&]() -> QString {
-                                        Archive a;
-                                        if (auto message = a.open(archive, Archive::ReadWrite))
-                                            return *message;
-                                        const ImportResult r = ImportLog(a, {other});
-                                        if (r.status != ImportResult::Done) return r.error;
-                                        std::raise(SIGKILL); // before the log is folded into the file
-                                        return {};
-                                    });
+    const Attempt crashed =
+        InChild([] {},
+                [&]() -> QString {
+                    Archive a;
+                    if (auto message = a.open(archive, Archive::ReadWrite)) return *message;
+                    // The frame of the other log, committed.
+                    const QByteArray frame = FullAt(Sep28 + 9000);
+                    ArchiveWriter writer(a);
+                    if (!writer.start({FrameSource::Log, other}) || !writer.beginBatch() ||
+                        !writer.add({reinterpret_cast<const std::uint8_t*>(frame.constData()),
+                                     int(frame.size()) - 1, Sep28 + 9000, std::nullopt}) ||
+                        !writer.commitBatch())
+                        return writer.failure();
+                    std::raise(SIGKILL); // before the log is folded into the file
+                    return {};
+                });
     EXPECT_EQ(crashed.status, -1) << crashed.message.toStdString();
     EXPECT_GT(QFile(archive + QStringLiteral("-wal")).size(), 0);
     EXPECT_EQ(OpenToRead(archive), "301 frames");

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,25 @@ TEST_F(ImportTest, ReportsProgressAndStopsWhenAsked) {
     EXPECT_EQ(rest.added + rest.duplicates, 2000);
     EXPECT_EQ(rest.duplicates, stopped.added);
     EXPECT_EQ(archive.frameCount(), 2000);
+}
+
+// An import's batches are copied into the file beside it; once it returns its frames are in the
+// archive file itself and the write-ahead log is empty. The connection then commits as before:
+// each commit flushed, the log copied as it grows.
+TEST_F(ImportTest, EndsWithItsFramesInTheFileItself) {
+    const ImportResult r = ImportLog(archive, {longLog(2000), {}, DefaultProgressIntervalMs, 100});
+    ASSERT_EQ(r.status, ImportResult::Done) << r.error.toStdString();
+    EXPECT_EQ(QFileInfo(path("station.sqlite-wal")).size(), 0);
+    const auto pragma = [&](const char* name) {
+        QSqlQuery query(archive.database());
+        return query.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(name))) && query.next()
+                   ? query.value(0).toInt()
+                   : -1;
+    };
+    EXPECT_EQ(pragma("synchronous"), 2) << "FULL";
+    EXPECT_EQ(pragma("wal_autocheckpoint"), 1000);
+    archive.close();
+    EXPECT_EQ(Rows(path("station.sqlite")).size(), 2000u);
 }
 
 TEST_F(ImportTest, ALogThatCannotBeReadAddsNothing) {

@@ -1,0 +1,79 @@
+#include "wal_checkpointer.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <system_error>
+
+namespace corvane {
+
+namespace {
+
+// SQLite's own: the log copied once it holds 1000 pages.
+constexpr int DefaultAutoCheckpointPages = 1000;
+
+} // namespace
+
+WalCheckpointer::WalCheckpointer(Archive& archive) : archive_(archive) {
+    try {
+        thread_ = std::make_unique<std::thread>([this, path = archive.path()] { run(path); });
+    } catch (const std::system_error&) {
+        return; // the connection goes on copying and flushing as it commits
+    }
+    // In write-ahead-log mode a commit not flushed is still whole after a crash of the program;
+    // the log is flushed before each copy, the file after it.
+    QSqlQuery query(archive_.database());
+    query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    query.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+}
+
+WalCheckpointer::~WalCheckpointer() {
+    finish();
+}
+
+void WalCheckpointer::committed() {
+    if (!thread_) return;
+    {
+        const std::lock_guard lock(mutex_);
+        ++commits_;
+    }
+    wake_.notify_one();
+}
+
+void WalCheckpointer::run(const QString& path) {
+    Archive archive;
+    const bool opened = !archive.open(path, Archive::ReadWrite).has_value();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || commits_ > 0; });
+        if (stop_) return;
+        commits_ = 0;
+        lock.unlock();
+        // A copy that cannot be made now (the disk is full, the file locked) is left to the
+        // next one and to finish(), which says what failed.
+        if (opened) QSqlQuery(archive.database()).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        lock.lock();
+    }
+}
+
+std::optional<QString> WalCheckpointer::finish() {
+    if (finished_) return std::nullopt;
+    finished_ = true;
+    if (!thread_) return std::nullopt;
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    thread_->join();
+    // The rest copied and flushed here; the log cut back to nothing where no reader holds it.
+    QSqlQuery query(archive_.database());
+    std::optional<QString> failure;
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+        failure = archive_.failure("write", query.lastError());
+    query.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    query.exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(DefaultAutoCheckpointPages));
+    return failure;
+}
+
+} // namespace corvane
