@@ -11,6 +11,8 @@ namespace {
 
 // SQLite's own: the log copied once it holds 1000 pages.
 constexpr int DefaultAutoCheckpointPages = 1000;
+// Batches between two restarts of the log: 8192 frames a batch put some 2.4 MB in it.
+constexpr int BatchesBetweenRestarts = 8;
 
 } // namespace
 
@@ -33,11 +35,14 @@ WalCheckpointer::~WalCheckpointer() {
 
 void WalCheckpointer::committed() {
     if (!thread_) return;
-    {
-        const std::lock_guard lock(mutex_);
-        ++commits_;
-    }
-    wake_.notify_one();
+    std::unique_lock lock(mutex_);
+    ++committed_;
+    wake_.notify_all();
+    // Every few batches the import waits until all is copied: its next batch then starts the log
+    // afresh at its beginning (only a batch that begins with all copied can), so the log does
+    // not grow with the import.
+    if (committed_ % BatchesBetweenRestarts == 0)
+        caughtUp_.wait(lock, [this] { return copied_ == committed_ || stop_; });
 }
 
 void WalCheckpointer::run(const QString& path) {
@@ -45,14 +50,16 @@ void WalCheckpointer::run(const QString& path) {
     const bool opened = !archive.open(path, Archive::ReadWrite).has_value();
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stop_ || commits_ > 0; });
+        wake_.wait(lock, [this] { return stop_ || copied_ < committed_; });
         if (stop_) return;
-        commits_ = 0;
+        const int upTo = committed_;
         lock.unlock();
         // A copy that cannot be made now (the disk is full, the file locked) is left to the
         // next one and to finish(), which says what failed.
         if (opened) QSqlQuery(archive.database()).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
         lock.lock();
+        copied_ = upTo;
+        caughtUp_.notify_all();
     }
 }
 
@@ -64,7 +71,7 @@ std::optional<QString> WalCheckpointer::finish() {
         const std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    wake_.notify_one();
+    wake_.notify_all();
     thread_->join();
     // The rest copied and flushed here; the log cut back to nothing where no reader holds it.
     QSqlQuery query(archive_.database());

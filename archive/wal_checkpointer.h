@@ -27,7 +27,8 @@ public:
     WalCheckpointer& operator=(const WalCheckpointer&) = delete;
     ~WalCheckpointer(); // finish(), its failure unsaid
 
-    // A batch was committed: there is more to copy.
+    // A batch was committed: there is more to copy. Every few batches it waits for the copies,
+    // so that the log starts afresh.
     void committed();
     // Copies and flushes what is left, ends the thread and gives the connection its own settings
     // back; the message when the last copy failed.
@@ -38,8 +39,10 @@ private:
 
     Archive& archive_;
     std::mutex mutex_;
-    std::condition_variable wake_;
-    int commits_ = 0; // not yet copied
+    std::condition_variable wake_;     // for the thread: more to copy, or stop
+    std::condition_variable caughtUp_; // for the import: all copied
+    int committed_ = 0;                // batches committed
+    int copied_ = 0;                   // of them, copied into the file
     bool stop_ = false;
     bool finished_ = false;
     std::unique_ptr<std::thread> thread_; // none: the connection copies as it commits
