@@ -224,6 +224,23 @@ TEST_F(ImportTest, EndsWithItsFramesInTheFileItself) {
     EXPECT_EQ(Rows(path("station.sqlite")).size(), 2000u);
 }
 
+// The write-ahead log starts afresh every few batches: it does not grow with the import.
+TEST_F(ImportTest, TheWriteAheadLogDoesNotGrowWithTheImport) {
+    const QString log = longLog(4000); // 40 batches of 100
+    qint64 largest = 0;
+    const ImportResult r =
+        ImportLog(archive, {log,
+                            [&](const LoadProgress&) {
+                                largest = std::max(largest, QFileInfo(path("station.sqlite-wal")).size());
+                                return true;
+                            },
+                            0, 100});
+    ASSERT_EQ(r.status, ImportResult::Done) << r.error.toStdString();
+    const qint64 file = QFileInfo(path("station.sqlite")).size();
+    EXPECT_GT(largest, 0);
+    EXPECT_LT(largest, file / 2) << "the archive file holds " << file << " bytes";
+}
+
 TEST_F(ImportTest, ALogThatCannotBeReadAddsNothing) {
     const QString missing = path("missing.kss");
     const ImportResult r = ImportLog(archive, {missing});
