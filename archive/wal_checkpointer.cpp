@@ -18,7 +18,7 @@ constexpr int BatchesBetweenRestarts = 8;
 
 WalCheckpointer::WalCheckpointer(Archive& archive) : archive_(archive) {
     try {
-        thread_ = std::make_unique<std::thread>([this, path = archive.path()] { run(path); });
+        thread_ = std::thread([this, path = archive.path()] { run(path); });
     } catch (const std::system_error&) {
         return; // the connection goes on copying and flushing as it commits
     }
@@ -34,7 +34,7 @@ WalCheckpointer::~WalCheckpointer() {
 }
 
 void WalCheckpointer::committed() {
-    if (!thread_) return;
+    if (!thread_.joinable()) return;
     std::unique_lock lock(mutex_);
     ++committed_;
     wake_.notify_all();
@@ -64,15 +64,13 @@ void WalCheckpointer::run(const QString& path) {
 }
 
 std::optional<QString> WalCheckpointer::finish() {
-    if (finished_) return std::nullopt;
-    finished_ = true;
-    if (!thread_) return std::nullopt;
+    if (!thread_.joinable()) return std::nullopt; // no thread, or finished
     {
         const std::lock_guard lock(mutex_);
         stop_ = true;
     }
     wake_.notify_all();
-    thread_->join();
+    thread_.join();
     // The rest copied and flushed here; the log cut back to nothing where no reader holds it.
     QSqlQuery query(archive_.database());
     std::optional<QString> failure;

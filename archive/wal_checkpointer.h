@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -44,8 +43,7 @@ private:
     int committed_ = 0;                // batches committed
     int copied_ = 0;                   // of them, copied into the file
     bool stop_ = false;
-    bool finished_ = false;
-    std::unique_ptr<std::thread> thread_; // none: the connection copies as it commits
+    std::thread thread_; // none: the connection copies as it commits
 };
 
 } // namespace corvane
