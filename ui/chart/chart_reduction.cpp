@@ -96,10 +96,6 @@ StatsSum SumOver(const ChannelColumn& values, FrameSpan span) {
     return stats;
 }
 
-ValueStats StatsOver(const ChannelColumn& values, FrameSpan span) {
-    return SumOver(values, span).result();
-}
-
 ReducedPoints ReduceForView(const ChannelColumn& values, double from, double to, int columns) {
     ReducedPoints reduced;
     const std::size_t count = values.count();

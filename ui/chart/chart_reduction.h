@@ -43,7 +43,6 @@ private:
 
 // The statistics of a channel's values over the frames of span.
 StatsSum SumOver(const ChannelColumn& values, FrameSpan span);
-ValueStats StatsOver(const ChannelColumn& values, FrameSpan span);
 
 struct ReducedPoints {
     QList<QPointF> points; // x = frame number, y = the stored value at full precision
