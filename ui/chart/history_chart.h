@@ -28,9 +28,8 @@ class QValueAxis;
 
 namespace corvane {
 
-class LineRuns;
-
 class ChartOverlay;
+class LineRuns;
 class TextForms;
 
 // What the chart shows of a channel besides its values.
