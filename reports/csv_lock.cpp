@@ -74,10 +74,13 @@ std::optional<LockHolder> CsvLock::acquire() {
         return LockHolder{QString(), shownPath()};
     lock_ = std::make_unique<QLockFile>(lockPath_);
     lock_->setStaleLockTime(0); // a recording holds it for days: only an ended process frees it
-    if (lock_->tryLock(0)) {
-        listed_ = ListForRemoval(lockPath_.toUtf8());
-        return std::nullopt;
+    bool locked = false;
+    {
+        const CreatingListed creating;
+        locked = lock_->tryLock(0);
+        if (locked) listed_ = ListForRemoval(lockPath_.toUtf8());
     }
+    if (locked) return std::nullopt;
     if (lock_->error() != QLockFile::LockFailedError) {
         lock_.reset();
         return std::nullopt;

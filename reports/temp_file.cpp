@@ -12,12 +12,14 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <future>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,8 @@ struct Entry {
     char path[PATH_MAX];
 };
 std::array<Entry, 16> Removals;
+// Threads between creating a file and listing it.
+std::atomic<int> Creating{0};
 
 } // namespace
 
@@ -82,8 +86,25 @@ void Unlist(int entry) {
 }
 
 void RemoveListedFilesNow() {
+    const timespec pause{0, 1'000'000};
+    for (int waited = 0; Creating.load() > 0 && waited < 1000; ++waited)
+        ::nanosleep(&pause, nullptr);
     for (Entry& e : Removals)
         if (e.state.load() == Listed) ::unlink(e.path);
+}
+
+CreatingListed::CreatingListed() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &old_);
+    Creating.fetch_add(1);
+}
+
+CreatingListed::~CreatingListed() {
+    Creating.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 
 // Flushes the file's data to the disk, on a thread of its own, each time some more megabytes
@@ -153,17 +174,23 @@ TempFile::~TempFile() {
 bool TempFile::create(const QString& target, QString* reason) {
     const QByteArray native = NativePath(target);
     const QByteArray base = TempBase(native);
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        name_ = base + RandomSuffix();
-        fd_ = ::open(name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) break;
+    int error = 0;
+    {
+        const CreatingListed creating;
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            name_ = base + RandomSuffix();
+            fd_ = ::open(name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST) break;
+        }
+        if (fd_ >= 0)
+            listed_ = ListForRemoval(name_);
+        else
+            error = errno;
     }
     if (fd_ < 0) {
-        const int error = errno;
         name_.clear(); // not ours to remove
         return fail(CreateReason(target, error), reason);
     }
-    listed_ = ListForRemoval(name_);
     struct stat old {};
     if (::stat(native.constData(), &old) == 0) ::fchmod(fd_, old.st_mode & 07777);
     return true;

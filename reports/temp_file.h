@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <csignal>
+
 #include <functional>
 #include <memory>
 
@@ -53,8 +55,24 @@ private:
 // listed at once; such a file is then only left behind, never wrongly removed.
 int ListForRemoval(const QByteArray& nativePath);
 void Unlist(int entry);
-// Removes every listed file. Safe in a signal handler: it only reads the list and unlinks.
+// Removes every listed file. Safe in a signal handler: it only reads the list and unlinks. It first
+// waits for files being created and listed (see CreatingListed), a second at most.
 void RemoveListedFilesNow();
+
+// While it lives, the file this thread creates and lists is created and listed as one step to
+// RemoveListedFilesNow: this thread takes no SIGINT or SIGTERM until the guard ends (a signal waits
+// until then), and a handler on another thread waits for it. Without it, a signal between the
+// file's creation and its listing would leave the file behind.
+class CreatingListed {
+public:
+    CreatingListed();
+    ~CreatingListed();
+    CreatingListed(const CreatingListed&) = delete;
+    CreatingListed& operator=(const CreatingListed&) = delete;
+
+private:
+    sigset_t old_;
+};
 
 // Runs commit on another thread and calls wait about every 20 ms meanwhile: flushing a large file
 // to the disk and renaming it over a large old one can take a while. Once begun, the commit runs

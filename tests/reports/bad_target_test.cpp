@@ -15,7 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -314,6 +321,66 @@ INSTANTIATE_TEST_SUITE_P(Moments, KilledWhileWriting,
                                            KillCase{"LargeTerminatedAfterFourBlocks", 4, SIGTERM, 3'000'000},
                                            KillCase{"LargeNotKilled", -1, SIGKILL, 3'000'000}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file is created and listed for removal as one step to a signal: a handler on another thread
+// waits for the listing, and the creating thread takes the signal only once the file is listed.
+// Either way the file is removed, never left behind.
+class SignalWhileCreating : public ::testing::Test {
+protected:
+    static void RemoveAndNote(int) {
+        RemoveListedFilesNow();
+        handled = 1;
+    }
+    void SetUp() override {
+        handled = 0;
+        struct sigaction action {};
+        action.sa_handler = &RemoveAndNote;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGTERM, &action, &old_);
+    }
+    void TearDown() override {
+        ::sigaction(SIGTERM, &old_, nullptr);
+        Unlist(listed_);
+    }
+    // Creates path, calls between() while it is not yet listed, then lists it.
+    void createAndList(const std::function<void()>& between) {
+        const CreatingListed creating;
+        ::close(::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+        between();
+        listed_ = ListForRemoval(path_);
+    }
+
+    static inline volatile std::sig_atomic_t handled = 0;
+    QTemporaryDir dir_;
+    const QByteArray path_ = QFile::encodeName(dir_.filePath("being-created"));
+    int listed_ = -1;
+
+private:
+    struct sigaction old_ {};
+};
+
+TEST_F(SignalWhileCreating, OnAnotherThreadWaitsForTheListing) {
+    std::promise<void> created;
+    std::thread creator([&] {
+        createAndList([&] {
+            created.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        });
+    });
+    created.get_future().wait();
+    RemoveListedFilesNow();
+    creator.join();
+    EXPECT_NE(::access(path_.constData(), F_OK), 0) << "the file was left behind";
+}
+
+TEST_F(SignalWhileCreating, OnTheCreatingThreadWaitsUntilTheFileIsListed) {
+    createAndList([&] {
+        ASSERT_EQ(::pthread_kill(::pthread_self(), SIGTERM), 0);
+        EXPECT_EQ(handled, 0) << "handled before the file was listed";
+    });
+    EXPECT_EQ(handled, 1);
+    EXPECT_NE(::access(path_.constData(), F_OK), 0) << "the file was left behind";
+}
 
 class LongName : public ::testing::TestWithParam<int> {};
 
