@@ -22,7 +22,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -375,7 +374,7 @@ TEST_F(SignalWhileCreating, OnAnotherThreadWaitsForTheListing) {
 
 TEST_F(SignalWhileCreating, OnTheCreatingThreadWaitsUntilTheFileIsListed) {
     createAndList([&] {
-        ASSERT_EQ(::pthread_kill(::pthread_self(), SIGTERM), 0);
+        ASSERT_EQ(::raise(SIGTERM), 0); // to this very thread
         EXPECT_EQ(handled, 0) << "handled before the file was listed";
     });
     EXPECT_EQ(handled, 1);
