@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <csignal>
-
 #include <functional>
 #include <memory>
 
