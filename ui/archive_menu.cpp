@@ -36,13 +36,18 @@ QString Day(std::uint32_t seconds) {
     return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC).toString(QStringLiteral("yyyyMMdd"));
 }
 
-// What an archive holds, opened read-only on this thread: its span, or the message.
+} // namespace
+
+// What an archive holds: its span, or the message.
 struct Held {
     std::optional<SatelliteTimeRange> span;
     qint64 frames = 0;
     QString error;
 };
 
+namespace {
+
+// Opens the archive read-only on the calling thread (a lane's).
 Held ReadHeld(const QString& path) {
     Held held;
     Archive archive;
@@ -117,8 +122,10 @@ void ArchiveMenu::showArchive() {
     request.availableMemory = setup_.availableMemory;
     request.progressIntervalMs = setup_.progressIntervalMs;
     host_.setStatus(QStringLiteral("Reading the archive %1").arg(path), QString());
-    setup_.runner.start<ArchiveReadResult>(
+    setup_.shown.start<ArchiveReadResult>(
+        QStringLiteral("reading the archive %1").arg(path),
         [path, request](const ProgressReport& report) {
+            if (!QFileInfo::exists(path)) return ArchiveReadResult{}; // none yet: it holds no frame
             Archive archive;
             if (const auto error = archive.open(path, Archive::ReadOnly)) {
                 ArchiveReadResult failed;
@@ -131,10 +138,13 @@ void ArchiveMenu::showArchive() {
             return ReadArchive(archive, reported);
         },
         [this, path](ArchiveReadResult& result) {
-            if (result.status == ArchiveReadResult::Done) {
+            if (result.status == ArchiveReadResult::Done && result.frames.count() > 0) {
                 host_.showArchive(path, result);
+            } else if (result.status == ArchiveReadResult::Done) { // no archive yet, or an empty one
+                host_.setStatus(host_.shownModule().FramesLog, QString());
+                information(QLatin1String(texts::ArchiveTitle), texts::NoArchiveYet(path));
             } else if (result.status == ArchiveReadResult::CannotRead) {
-                host_.setStatus(path, QStringLiteral("%1  (could not be read)").arg(path));
+                host_.setStatus(host_.shownModule().FramesLog, QString()); // what is shown stays
                 critical(QLatin1String(texts::ReadErrorTitle), result.error);
             }
             emit jobFinished();
@@ -155,7 +165,9 @@ void ArchiveMenu::importLogs(const QStringList& logs) {
     const QString path = archivePath();
     setup_.settings.setLastLog(logs.last());
     const int interval = setup_.progressIntervalMs;
-    setup_.runner.start<ImportSummary>(
+    setup_.archive.start<ImportSummary>(
+        QStringLiteral("importing %1 into %2")
+            .arg(logs.size() == 1 ? logs.first() : QStringLiteral("%1 logs").arg(logs.size()), path),
         [path, logs, interval](const ProgressReport& report) {
             ImportSummary summary;
             Archive archive;
@@ -178,7 +190,7 @@ void ArchiveMenu::importLogs(const QStringList& logs) {
 
 void ArchiveMenu::showImported(const QString& archive, const ImportSummary& summary) {
     if (!summary.error.isEmpty()) {
-        host_.setStatus(archive, QStringLiteral("%1  (nothing imported)").arg(archive));
+        host_.setStatus(host_.shownModule().FramesLog, QString()); // what is shown stays
         critical(QLatin1String(texts::ArchiveTitle), summary.error);
         return;
     }
@@ -211,18 +223,29 @@ void ArchiveMenu::showImported(const QString& archive, const ImportSummary& summ
 void ArchiveMenu::exportCsv() {
     if (!host_.reloadCalibration()) return;
     const QString path = archivePath();
-    const Held held = ReadHeld(path);
+    // What the archive holds is read in its lane: another program holding it never stalls the window.
+    setup_.archive.start<Held>(
+        QStringLiteral("reading what the archive %1 holds").arg(path),
+        [path](const ProgressReport&) { return ReadHeld(path); },
+        [this, path](Held& held) {
+            if (!exportHeld(path, held)) emit jobFinished();
+        });
+}
+
+// The period to export, asked once what the archive holds is known; the export runs in the lane.
+// False when no export started.
+bool ArchiveMenu::exportHeld(const QString& path, const Held& held) {
     if (!held.error.isEmpty()) {
         critical(QLatin1String(texts::ReadErrorTitle), held.error);
-        return;
+        return false;
     }
     if (!held.span) {
         information(QLatin1String(texts::ArchiveTitle),
                     QStringLiteral("The archive %1 holds no frame yet.").arg(path));
-        return;
+        return false;
     }
     const auto range = setup_.exportDialog.ask(host_.dialogParent(), *held.span);
-    if (!range) return;
+    if (!range) return false;
     const std::uint32_t first = std::max(range->first, held.span->first),
                         last = std::min(range->last, held.span->last);
     const QString suggested =
@@ -231,7 +254,7 @@ void ArchiveMenu::exportCsv() {
                           .arg(QFileInfo(path).completeBaseName(), Day(first), Day(last)));
     const QString csv = setup_.files.getSaveFileName(host_.dialogParent(), QStringLiteral("Export CSV"),
                                                      suggested, QLatin1String(CsvFilters));
-    if (csv.isEmpty()) return;
+    if (csv.isEmpty()) return false;
     ExportRequest request{csv,
                           host_.channelNames(),
                           Calibrator(host_.shownModule().Calib),
@@ -239,7 +262,8 @@ void ArchiveMenu::exportCsv() {
                           {CalibrationInUse(host_.calibrationPath())}};
     request.progressIntervalMs = setup_.progressIntervalMs;
     const TextForms forms = host_.textForms();
-    setup_.runner.start<ExportResult>(
+    return setup_.archive.start<ExportResult>(
+        QStringLiteral("exporting %1").arg(csv),
         [path, request, forms](const ProgressReport& report) {
             Archive archive;
             if (const auto error = archive.open(path, Archive::ReadOnly)) {
@@ -274,7 +298,8 @@ void ArchiveMenu::chooseArchive() {
         QString error;
         qint64 frames = 0;
     };
-    setup_.runner.start<Opened>(
+    setup_.archive.start<Opened>(
+        QStringLiteral("opening the archive %1").arg(path),
         [path](const ProgressReport&) {
             Opened opened;
             Archive archive;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archive_reader.h"
-#include "load_runner.h"
+#include "job_lane.h"
 #include "module1.h"
 #include "text_forms.h"
 
@@ -39,9 +39,12 @@ public:
     virtual void setStatus(const QString& text, const QString& detail) = 0;
 };
 
+struct Held;
+
 // What the menu works with besides the window; the window owns all of it.
 struct ArchiveMenuSetup {
-    LoadRunner& runner;
+    JobLane& shown;   // the archive read to be shown, in the window's lane of what it shows
+    JobLane& archive; // imports, exports and the choice of another archive
     WindowSettings& settings;
     FileDialog& files;
     CriticalMessageBox& messages;
@@ -54,7 +57,7 @@ struct ArchiveMenuSetup {
 // the window shows), Import Logs... (several logs at once into the archive, with progress and a
 // summary), Export CSV... (a period of the archive as a CSV), Archive File... (choose or create
 // another archive) and Keep Live Frames (whether frames received live go into the archive too;
-// remembered). The long work runs on the load runner, each job with an archive connection of
+// remembered). The long work runs in the lanes, each job with an archive connection of
 // its own.
 class ArchiveMenu final : public QObject {
     Q_OBJECT
@@ -76,6 +79,7 @@ signals:
 
 private:
     void importChosen();
+    bool exportHeld(const QString& path, const Held& held);
     void showImported(const QString& archive, const struct ImportSummary& summary);
     void information(const QString& title, const QString& text);
     void critical(const QString& title, const QString& text);

@@ -152,8 +152,4 @@ void ChannelGrid::checkRadio(int channel) {
     rows_[std::size_t(channel)].option->setChecked(true);
 }
 
-int ChannelGrid::checkedChannel() const {
-    return group_->checkedId();
-}
-
 } // namespace corvane

@@ -43,8 +43,6 @@ public:
 
     // Sets the radio button of channel without raising its click.
     void checkRadio(int channel);
-    // The channel whose radio button is set; -1 before any is.
-    int checkedChannel() const;
 
 signals:
     // The user chose the channel's radio button (a click, or the arrow keys).

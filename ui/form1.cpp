@@ -6,13 +6,15 @@
 #include "export_dialog.h"
 #include "file_dialog.h"
 #include "form1_texts.h"
+#include "frame_list.h"
 #include "frame_view.h"
 #include "history_chart.h"
 #include "info.h"
+#include "job_lane.h"
 #include "listen_dialog.h"
 #include "live_indicator.h"
 #include "live_view.h"
-#include "load_runner.h"
+#include "log_model.h"
 #include "message_box.h"
 #include "navigator.h"
 #include "sharing_dialog.h"
@@ -24,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
@@ -87,26 +90,32 @@ Form1::Form1(const Form1Setup& setup)
         sharingDialog_ = ownSharingDialog_.get();
     }
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral(" Corvane Telemetry Decoder"));
+    setWindowTitle(QLatin1String(texts::ProgramName));
     setWindowIcon(ApplicationIcon());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colours::Window);
     setPalette(palette);
 
-    runner_ = new LoadRunner(this);
-    live_ = std::make_unique<LiveView>(module_, forms_, setup.linkTiming, setup.noKissAfterMs);
+    lanes_ = std::make_unique<JobLanes>();
+    model_ = new LogModel(forms_, this);
+    live_ = std::make_unique<LiveView>(model_->core(), forms_, setup.linkTiming, setup.noKissAfterMs);
     buildMenus();
     setCentralWidget(buildClient());
     buildStatusBar();
+    buildFrameList();
     buildKeys();
     wireParts();
     placeOnScreen();
 
-    LoadCalibration(module_, *this, calibrationPath()); // the load action: before the window shows
+    LoadCalibration(model_->core(), *this, calibrationPath()); // the load action: before the window shows
+}
+
+const Module1& Form1::module() const {
+    return model_->module();
 }
 
 Form1::~Form1() {
-    runner_->stopAndWait(); // a job may be using the recording
+    lanes_->stopAndWait(); // a job may be using what the window shows
 }
 
 Info* Form1::infoBox() const {
@@ -114,7 +123,7 @@ Info* Form1::infoBox() const {
 }
 
 bool Form1::isLoading() const {
-    return runner_->isRunning();
+    return lanes_->anyRunning();
 }
 
 bool Form1::isListening() const {
@@ -142,13 +151,14 @@ void Form1::buildMenus() {
     MenuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     MnuArchive = menuBar()->addMenu(QStringLiteral("&Archive"));
-    archive_ = new ArchiveMenu(MnuArchive, *this,
-                               ArchiveMenuSetup{*runner_, *settings_, *CommonDialog1, *messageBox_,
-                                                *exportDialog_, availableMemory_, progressIntervalMs_},
-                               this);
+    archive_ =
+        new ArchiveMenu(MnuArchive, *this,
+                        ArchiveMenuSetup{lanes_->shown, lanes_->archive, *settings_, *CommonDialog1,
+                                         *messageBox_, *exportDialog_, availableMemory_, progressIntervalMs_},
+                        this);
     connect(archive_, &ArchiveMenu::jobFinished, this, &Form1::loadFinished);
     sharing_ = new SharingHost(MnuArchive,
-                               {*settings_, *messageBox_, *sharingDialog_, *runner_,
+                               {*settings_, *messageBox_, *sharingDialog_, lanes_->sharing,
                                 [this] { return archive_->archivePath(); }, sharingOptions_},
                                this);
 
@@ -163,6 +173,9 @@ void Form1::buildMenus() {
     MnuCheckLimits = MnuLimits->addAction(QStringLiteral("&Check Limits"));
     MnuCheckLimits->setObjectName(QStringLiteral("MnuCheckLimits"));
     MnuCheckLimits->setCheckable(true);
+
+    MnuView = menuBar()->addMenu(QStringLiteral("&View"));
+    MnuView->setObjectName(QStringLiteral("MnuView"));
 
     // The menu bar's own command, without a menu below it.
     MnuInfo = menuBar()->addAction(QStringLiteral("&Info"), this, &Form1::showInfo);
@@ -194,7 +207,7 @@ QWidget* Form1::buildClient() {
     Line1->setFrameShape(QFrame::HLine);
     Line1->setFrameShadow(QFrame::Sunken);
     Line1->setFixedHeight(2);
-    frameView_ = new FrameView(module_, forms_, client);
+    frameView_ = new FrameView(*model_, forms_, client);
     frameView_->setMaximumHeight(FrameView::DesignedSize.height());
     chartFrame_ = new ChartFrame(client);
     chartFrame_->chart()->setTextForms(&forms_);
@@ -227,25 +240,41 @@ void Form1::buildStatusBar() {
     liveStatus_->hide();
 }
 
+// View > Frame List: the frames as a list in a dock beside the rows, hidden until asked for.
+void Form1::buildFrameList() {
+    auto* dock = new QDockWidget(QStringLiteral("Frames"), this);
+    dock->setObjectName(QStringLiteral("FrameListDock"));
+    frameList_ = new FrameList(*model_, forms_, dock);
+    dock->setWidget(frameList_);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->hide();
+    MenuViewFrameList = dock->toggleViewAction();
+    MenuViewFrameList->setText(QStringLiteral("Frame &List"));
+    MenuViewFrameList->setObjectName(QStringLiteral("MenuViewFrameList"));
+    MenuViewFrameList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    MnuView->addAction(MenuViewFrameList);
+    connect(MenuViewFrameList, &QAction::toggled, this, [this](bool shown) {
+        if (shown) frameList_->setFocus(Qt::ShortcutFocusReason);
+    });
+}
+
 void Form1::wireParts() {
     connect(live_.get(), &LiveView::queuedToShare, sharing_, &SharingHost::queueChanged);
-    connect(frameView_, &FrameView::channelSelected, this,
-            [this](int channel) { chartFrame_->ShowChannelChart(module_, channel); });
-    connect(MnuCheckLimits, &QAction::toggled, frameView_, &FrameView::setCheckLimits);
+    connect(frameView_, &FrameView::channelChosen, model_, &LogModel::selectChannel);
+    connect(model_, &LogModel::logReplaced, this,
+            [this] { setWindowTitle(texts::WindowTitle(model_->source())); });
+    connect(model_, &LogModel::channelSelected, this,
+            [this](int channel) { chartFrame_->ShowChannelChart(model_->module(), channel); });
+    connect(MnuCheckLimits, &QAction::toggled, model_, &LogModel::setCheckLimits);
     connect(navigator_, &FrameNavigator::frameChanged, this, &Form1::showFrame);
     HistoryChart* chart = chartFrame_->chart();
     connect(chart, &HistoryChart::frameChosen, navigator_, &FrameNavigator::setFrame);
+    connect(frameList_, &FrameList::frameChosen, navigator_, &FrameNavigator::setFrame);
     connect(chart, &HistoryChart::saveFailed, this,
             [this](const QString& text) { critical(QLatin1String(texts::WriteErrorTitle), text); });
     connect(chart, &HistoryChart::notice, this,
             [this](const QString& text) { statusBar()->showMessage(text, 5000); });
-    connect(runner_, &LoadRunner::progress, this, &Form1::showProgress);
-    connect(runner_, &LoadRunner::runningChanged, this, [](bool running) {
-        if (running)
-            QApplication::setOverrideCursor(Qt::BusyCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    });
+    wireLanes();
     connect(live_.get(), &LiveView::framesArrived, this, &Form1::framesArrived);
     connect(live_.get(), &LiveView::chartDue, chart, &HistoryChart::framesAppended);
     connect(live_.get(), &LiveView::stateChanged, this,
@@ -296,25 +325,44 @@ void Form1::showEvent(QShowEvent* event) {
 // for a log that grows while it is shown), channel 0 is selected and charted, the frame shown.
 // The chart's axis is the frame number for a log, satellite time for the archive.
 void Form1::showNewLog(bool atLastFrame, bool byTime) {
-    const int count = int(std::min<std::size_t>(module_.FrameCount(), 9999999));
+    const int count = int(std::min<std::size_t>(model_->frameCount(), 9999999));
     const int frame = count == 0 ? 0 : atLastFrame ? count : 1;
     navigator_->reset(count, frame);
-    frameView_->showNoFrame();
     HistoryChart* chart = chartFrame_->chart();
     chart->startNewLog(byTime ? HistoryChart::Axis::Time : HistoryChart::Axis::Frames);
-    chart->setSource(module_.FramesLog, settings_->lastFolder());
-    frameView_->grid()->checkRadio(0);
-    frameView_->SelectChannel(0);
+    chart->setSource(model_->source(), settings_->lastFolder());
+    model_->selectChannel(0);
     if (count > 0) showFrame(frame);
 }
 
 void Form1::showFrame(int frame) {
-    frameView_->ShowFrame(frame);
+    model_->showFrame(frame);
     chartFrame_->chart()->setMarker(frame);
 }
 
 void Form1::framesArrived() {
-    navigator_->extend(int(std::min<std::size_t>(module_.FrameCount(), 9999999)));
+    model_->framesAppended();
+    navigator_->extend(int(std::min<std::size_t>(model_->frameCount(), 9999999)));
+}
+
+// Each lane's progress shows in the status line and keeps the busy cursor; a job that gave way to a
+// newer one is said in the status bar, one refused in a message.
+void Form1::wireLanes() {
+    for (JobLane* lane : {&lanes_->shown, &lanes_->archive, &lanes_->sharing}) {
+        connect(lane, &JobLane::progress, this, &Form1::showProgress);
+        connect(lane, &JobLane::runningChanged, this, [](bool running) {
+            if (running)
+                QApplication::setOverrideCursor(Qt::BusyCursor);
+            else
+                QApplication::restoreOverrideCursor();
+        });
+        connect(lane, &JobLane::replaced, this, [this](const QString& what, const QString& by) {
+            statusBar()->showMessage(QStringLiteral("Stopped %1: %2 instead.").arg(what, by), 8000);
+        });
+        connect(lane, &JobLane::refused, this, [this](const QString& what, const QString& underWay) {
+            messageBox_->information(this, QLatin1String(texts::BusyTitle), texts::Refusal(what, underWay));
+        });
+    }
 }
 
 void Form1::showProgress(const LoadProgress& progress) {
@@ -329,21 +377,16 @@ QString Form1::calibrationPath() const {
 }
 
 QStringList Form1::channelNames() const {
-    QStringList names;
-    for (int c = 0; c < ChannelGrid::Count; ++c)
-        names << frameView_->grid()->name(c);
-    return names;
+    return model_->channelNames();
 }
 
 // The archive's frames on screen, in the order of their satellite time.
 void Form1::showArchive(const QString& path, ArchiveReadResult& result) {
     live_->stop();
-    module_.Frames = std::move(result.frames);
-    module_.FramesLog = path;
-    receivedMs_ = std::move(result.receivedMs);
+    model_->replaceLog(std::move(result.frames), path);
     showNewLog(false, true);
     const QString count = QStringLiteral("%1 telemetry frames")
-                              .arg(forms_.numberLocale().toString(qlonglong(module_.FrameCount())));
+                              .arg(forms_.numberLocale().toString(qlonglong(model_->frameCount())));
     setStatus(QStringLiteral("Archive %1: %2").arg(path, count), QStringLiteral("%1  (%2)").arg(path, count));
 }
 
@@ -363,7 +406,7 @@ void Form1::showCritical(const QString& title, const QString& text) {
 }
 
 void Form1::relabelRows(const CalibTable& calib) {
-    frameView_->grid()->relabel(calib);
+    model_->setCalibration(calib);
 }
 
 } // namespace corvane

@@ -25,6 +25,7 @@ class ChartFrame;
 class CriticalMessageBox;
 class ExportDialog;
 class FileDialog;
+class FrameList;
 class FrameNavigator;
 class FrameView;
 class HistoryChart;
@@ -33,9 +34,11 @@ class ListenDialog;
 class SharingDialog;
 class SharingHost;
 struct ListenChoice;
+struct RecordingOpening;
 class LiveIndicator;
 class LiveView;
-class LoadRunner;
+class LogModel;
+struct JobLanes;
 class StatusLine;
 class WindowSettings;
 
@@ -60,7 +63,7 @@ struct Form1Setup {
 // The main window: menus, the frame on screen (the 78 channel rows and the satellite time), the
 // chart of the selected channel, and the status bar with the status line, the word on listening,
 // the frame counter and the navigator. It composes those parts, wires them together by signals,
-// runs loads on a worker (LoadRunner) and is the core's WindowOps. It opens at its designed size
+// runs its long jobs in lanes (JobLanes) and is the core's WindowOps. It opens at its designed size
 // where the screen takes it, otherwise at the largest the screen's free area allows; it can be
 // resized and maximised: room beyond the designed size goes to the chart, and below it the
 // channel rows scroll.
@@ -77,9 +80,10 @@ public:
     explicit Form1(const QString& programFolder) : Form1(Form1Setup{programFolder}) {}
     ~Form1() override;
 
-    const Module1& module() const { return module_; }
+    const Module1& module() const;
     Info* infoBox() const; // the about box while it is open
-    // A load (or the opening of a recording) is under way on the worker.
+    // A job of the window is under way in one of its lanes: a load, the opening of a recording,
+    // work on the archive or queueing frames to share.
     bool isLoading() const;
     bool isListening() const;
 
@@ -107,6 +111,7 @@ private:
     void buildKeys();
     QWidget* buildClient();
     void buildStatusBar();
+    void buildFrameList();
     void wireParts();
     void placeOnScreen();
 
@@ -121,7 +126,7 @@ private:
     // The log on screen
     void DecodeLog(const QString& path);
     void showLoadResult(const QString& path, LoadResult& result);
-    void recordingOpened(const ListenChoice& choice, LoadResult& result);
+    void recordingOpened(const ListenChoice& choice, RecordingOpening& opened);
     void showLoaded(const QString& path, const LoadResult& result);
     void archiveFailed(const QString& message);
     void showNewLog(bool atLastFrame, bool byTime = false);
@@ -129,6 +134,7 @@ private:
     void framesArrived();
     void listeningChanged(bool listening);
     void showProgress(const LoadProgress& progress);
+    void wireLanes();
     void critical(const QString& title, const QString& text);
 
     // WindowOps
@@ -138,14 +144,14 @@ private:
     // ArchiveHost
     QWidget* dialogParent() override { return this; }
     bool reloadCalibration() override;
-    const Module1& shownModule() const override { return module_; }
+    const Module1& shownModule() const override { return module(); }
     QStringList channelNames() const override;
     QString calibrationPath() const override;
     const TextForms& textForms() const override { return forms_; }
     void showArchive(const QString& path, ArchiveReadResult& result) override;
     void setStatus(const QString& text, const QString& detail = QString()) override;
 
-    Module1 module_;
+    LogModel* model_ = nullptr; // what the window shows
     const QString programFolder_;
     const int progressIntervalMs_;
     const std::function<std::optional<qint64>()> availableMemory_;
@@ -165,8 +171,6 @@ private:
     QPointer<Info> info_; // the about box while it is open
     bool placed_ = false; // fitted to the screen once it was shown with its frame
 
-    std::vector<qint64> receivedMs_; // the reception times of the archive's frames on screen
-
     QMenu* MnuFile = nullptr;
     QAction* MenuFileOpen = nullptr;
     QAction* MenuFileListen = nullptr;
@@ -179,6 +183,8 @@ private:
     QAction* WriteTLMFile = nullptr;
     QMenu* MnuLimits = nullptr;
     QAction* MnuCheckLimits = nullptr;
+    QMenu* MnuView = nullptr;
+    QAction* MenuViewFrameList = nullptr;
     QAction* MnuInfo = nullptr;
 
     QFrame* Line1 = nullptr;
@@ -187,8 +193,9 @@ private:
     StatusLine* Text4 = nullptr;
     LiveIndicator* liveStatus_ = nullptr;
     FrameNavigator* navigator_ = nullptr; // Text2 and HScroll1
+    FrameList* frameList_ = nullptr;      // in the dock FrameListDock, hidden until asked for
 
-    LoadRunner* runner_ = nullptr;
+    std::unique_ptr<JobLanes> lanes_;
     std::unique_ptr<LiveView> live_; // goes first, while all it uses is there
 };
 

@@ -9,10 +9,11 @@
 #include "frame_view.h"
 #include "history_chart.h"
 #include "info.h"
+#include "job_lane.h"
 #include "listen_dialog.h"
 #include "live_indicator.h"
 #include "live_view.h"
-#include "load_runner.h"
+#include "log_model.h"
 #include "message_box.h"
 #include "sharing_host.h"
 #include "tlm_writer.h"
@@ -36,7 +37,7 @@ void Form1::openLog() {
 void Form1::openLogFile(const QString& path) {
     if (path.isEmpty()) { // cancelled: the calibration is read again, a recording goes on
         if (live_->isListening()) return;
-        LoadCalibration(module_, *this, calibrationPath());
+        LoadCalibration(model_->core(), *this, calibrationPath());
         setStatus(QString());
         return;
     }
@@ -47,7 +48,7 @@ void Form1::openLogFile(const QString& path) {
 
 bool Form1::reloadCalibration() {
     const QString path = calibrationPath();
-    CalibTable table = module_.Calib;
+    CalibTable table = model_->calibration();
     if (const auto error = ReadCalibrationFile(path, table)) {
         critical(
             QLatin1String(CalibrationErrorTitle),
@@ -57,21 +58,21 @@ bool Form1::reloadCalibration() {
                     .arg(texts::FileToActOn(path)));
         return false;
     }
-    module_.Calib = table;
-    relabelRows(module_.Calib);
+    model_->setCalibration(table);
     return true;
 }
 
 // Reads and decodes the log on the worker and writes its CSV; the window shows the log it
 // showed until the new one is read whole.
 void Form1::DecodeLog(const QString& path) {
-    LoadRequest request{path, channelNames(), Calibrator(module_.Calib)};
+    LoadRequest request{path, channelNames(), Calibrator(model_->calibration())};
     request.availableMemory = availableMemory_;
     request.protectedFiles = {CalibrationInUse(calibrationPath())};
     request.progressIntervalMs = progressIntervalMs_;
     request.refuseWithoutKissFrames = true;
     setStatus(path);
-    runner_->start<LoadResult>(
+    lanes_->shown.start<LoadResult>(
+        QStringLiteral("reading %1").arg(path),
         [request, forms = forms_](const ProgressReport& report) {
             LoadRequest reported = request;
             reported.progress = report;
@@ -87,14 +88,13 @@ void Form1::showLoadResult(const QString& path, LoadResult& result) {
     switch (result.status) {
     case LoadResult::Stopped:
         return;
-    case LoadResult::CannotRead: // the log shown before stays
-        setStatus(path, QStringLiteral("%1  (could not be read)").arg(path));
+    case LoadResult::CannotRead: // the log shown before stays, and the status line names it
+        setStatus(model_->source());
         critical(QLatin1String(texts::ReadErrorTitle), result.error);
         return;
     case LoadResult::Done:
     case LoadResult::CannotWrite:
-        module_.Frames = std::move(result.frames);
-        module_.FramesLog = path;
+        model_->replaceLog(std::move(result.frames), path);
         settings_->setLastLog(path);
         showNewLog(false);
         showLoaded(path, result); // the log alone; what it held, in the tooltip
@@ -127,7 +127,7 @@ void Form1::listenTo(const ListenChoice& choice) {
     if (!reloadCalibration()) return;
     live_->stop();
     setStatus(choice.log);
-    RecordingRequest request{choice.log, channelNames(), Calibrator(module_.Calib)};
+    RecordingRequest request{choice.log, channelNames(), Calibrator(model_->calibration())};
     request.protectedFiles = {CalibrationInUse(calibrationPath())};
     request.progressIntervalMs = progressIntervalMs_;
     // Said as frames arrive, on this thread.
@@ -135,22 +135,23 @@ void Form1::listenTo(const ListenChoice& choice) {
     // Sharing keeps the frames in the archive too: its queue lives there.
     const bool share = sharing_->sharesLive();
     const QString archive = archive_->keepsLiveFrames() || share ? archive_->archivePath() : QString();
-    runner_->start<LoadResult>(live_->opening(request, choice.tnc, archive, share),
-                               [this, choice](LoadResult& result) {
-                                   recordingOpened(choice, result);
-                                   emit loadFinished();
-                               });
+    lanes_->shown.start<RecordingOpening>(QStringLiteral("opening the recording %1").arg(choice.log),
+                                          live_->opening(request, choice.tnc, archive, share),
+                                          [this, choice](RecordingOpening& opened) {
+                                              recordingOpened(choice, opened);
+                                              emit loadFinished();
+                                          });
 }
 
-void Form1::recordingOpened(const ListenChoice& choice, LoadResult& result) {
+void Form1::recordingOpened(const ListenChoice& choice, RecordingOpening& opened) {
+    LoadResult& result = opened.loaded;
     if (result.status == LoadResult::Stopped) return;
     if (result.status == LoadResult::CannotRead) {
-        setStatus(choice.log, QStringLiteral("%1  (could not be read)").arg(choice.log));
+        setStatus(model_->source()); // the log shown before stays
         critical(QLatin1String(texts::ReadErrorTitle), result.error);
         return;
     }
-    module_.Frames = std::move(result.frames); // the log's frames, read whole
-    module_.FramesLog = choice.log;
+    model_->replaceLog(std::move(result.frames), choice.log); // the log's frames, read whole
     settings_->setLastLog(choice.log);
     if (result.status == LoadResult::CannotWrite) {
         showNewLog(false);
@@ -158,7 +159,7 @@ void Form1::recordingOpened(const ListenChoice& choice, LoadResult& result) {
         critical(QLatin1String(texts::WriteErrorTitle), result.error);
         return;
     }
-    live_->begin(choice.tnc);
+    live_->begin(opened, choice.tnc);
     showNewLog(true);
     showLoaded(choice.log, result);
     if (!live_->archiveTake().refusal.isEmpty()) archiveFailed(live_->archiveTake().refusal);
@@ -214,14 +215,14 @@ void Form1::listeningChanged(bool listening) {
                        : detail);
 }
 
-// TLM File > Write TLM File: the report of the frame on screen, copied from the window, beside
-// the log whose frames are shown.
+// TLM File > Write TLM File: the report of the frame on screen, beside the log whose frames are
+// shown.
 void Form1::writeTlmFile() {
-    if (module_.FramesLog.isEmpty() || frameView_->shownFrame() == 0) {
+    if (model_->source().isEmpty() || model_->shownFrame() == 0) {
         setStatus(QStringLiteral("no input file"));
         return;
     }
-    const WriteResult written = WriteTlmFile(module_.FramesLog, frameView_->reportContent());
+    const WriteResult written = WriteTlmFile(model_->source(), model_->reportContent());
     setStatus(TlmStatus(written));
     if (!written.ok) critical(QLatin1String(texts::WriteErrorTitle), written.error);
 }
@@ -240,14 +241,14 @@ void Form1::showInfo() {
 
 void Form1::exitProgram() {
     live_->stop(); // everything received is written
-    runner_->stopAndWait();
+    lanes_->stopAndWait();
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
     live_->stop();
-    runner_->stopAndWait();
+    lanes_->stopAndWait();
     event->accept();
     // Closing the main window ends the program: no other window stays open without it.
     for (QWidget* window : QApplication::topLevelWidgets())

@@ -8,11 +8,36 @@
 // The titles and texts the main window's messages share.
 namespace corvane::texts {
 
-inline constexpr char LogFilters[] = "Log Files (*.kss);;Text Files (*.txt);;All Files (*.*)";
+// "All Files (*)": a log without an extension shows too, which "*.*" would hide.
+inline constexpr char LogFilters[] = "Log Files (*.kss);;All Files (*)";
 inline constexpr char ReadErrorTitle[] = "Open Error";
 inline constexpr char WriteErrorTitle[] = "Write Error";
 inline constexpr char NoTelemetryTitle[] = "No Telemetry";
 inline constexpr char ArchiveTitle[] = "Archive";
+inline constexpr char BusyTitle[] = "Busy";
+inline constexpr char ProgramName[] = "Corvane Telemetry Decoder";
+
+// Show Archive before the archive holds a frame: how it gets some.
+inline QString NoArchiveYet(const QString& archive) {
+    return QStringLiteral("The archive %1 holds no frame yet.\n\nArchive > Import Logs... adds the frames of "
+                          "logs, and File > Listen to TNC... keeps each frame received while Archive > Keep "
+                          "Live Frames is on.")
+        .arg(archive);
+}
+
+// The window's title: the file shown, then the program.
+inline QString WindowTitle(const QString& shown) {
+    if (shown.isEmpty()) return QLatin1String(ProgramName);
+    return QStringLiteral("%1 \u2013 %2").arg(QFileInfo(shown).fileName(), QLatin1String(ProgramName));
+}
+
+// A job refused because another of its kind is under way; both are said as "importing 2 logs".
+inline QString Refusal(const QString& what, const QString& underWay) {
+    QString text = QStringLiteral("%1 is still under way, so %2 did not start. Try again once it has ended.")
+                       .arg(underWay, what);
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
 
 // The status line's tooltip after a load: the log first, then what it held.
 inline QString LoadSummary(const QString& path, const LoadResult& result) {

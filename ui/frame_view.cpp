@@ -18,20 +18,12 @@ namespace corvane {
 
 namespace {
 
-constexpr std::array WholeNumberChannels{27, 30, 31, 32, 34, 35, 38, 53, 57, 58, 60,
-                                         61, 63, 64, 71, 72, 73, 74, 75, 76, 77};
-
 // Designed places inside the frame, in pixels from its top left corner.
 constexpr QPoint FirstRow(16, 24);          // Option1_0
 constexpr QRect TimeBox(528, 424, 249, 27); // Text5: 7920,6360; 3735 x 405 twips
 constexpr int LeastRowsShown = 4;
 
 } // namespace
-
-bool IsWholeNumberChannel(int channel) {
-    return std::find(WholeNumberChannels.begin(), WholeNumberChannels.end(), channel) !=
-           WholeNumberChannels.end();
-}
 
 // The rows' scroll area. While the rows do not fit, the bottom of the area stays free for the
 // time box, which sits over it, so that no row hides under the box.
@@ -57,8 +49,8 @@ private:
     const int bottomRoom_;
 };
 
-FrameView::FrameView(const Module1& module, const TextForms& forms, QWidget* parent)
-    : QGroupBox(QStringLiteral("Telemetry"), parent), module_(module), forms_(forms),
+FrameView::FrameView(const LogModel& model, const TextForms& forms, QWidget* parent)
+    : QGroupBox(QStringLiteral("Telemetry"), parent), model_(model), forms_(forms),
       rows_(new RowsArea(this, TimeBox.height() + (DesignedSize.height() - TimeBox.bottom()))),
       grid_(new ChannelGrid), Text5(new QLineEdit(this)) {
     setObjectName(QStringLiteral("ROM"));
@@ -72,6 +64,7 @@ FrameView::FrameView(const Module1& module, const TextForms& forms, QWidget* par
     grid_->setAutoFillBackground(false); // the frame's colour shows through
 
     Text5->setObjectName(QStringLiteral("Text5"));
+    Text5->setReadOnly(true); // it shows the frame's time; the report takes that, not what is typed
     Text5->setFixedSize(TimeBox.size());
     QPalette palette = Text5->palette();
     palette.setColor(QPalette::Base, colours::Window);
@@ -96,7 +89,18 @@ FrameView::FrameView(const Module1& module, const TextForms& forms, QWidget* par
     layout->setRowMinimumHeight(2, DesignedSize.height() - (TimeBox.bottom() + 1) - frame.bottom());
     Text5->raise();
 
-    connect(grid_, &ChannelGrid::channelClicked, this, &FrameView::SelectChannel);
+    connect(grid_, &ChannelGrid::channelClicked, this, &FrameView::channelChosen);
+    connect(&model_, &LogModel::frameShown, this, &FrameView::ShowFrame);
+    connect(&model_, &LogModel::logReplaced, this, [this] { ShowFrame(0); });
+    connect(&model_, &LogModel::channelSelected, this, [this](int channel) {
+        grid_->checkRadio(channel);
+        paintValues();
+    });
+    connect(&model_, &LogModel::checkLimitsChanged, this, &FrameView::paintValues);
+    connect(&model_, &LogModel::calibrationChanged, this, [this] {
+        grid_->relabel(model_.calibration());
+        paintValues();
+    });
 }
 
 QSize FrameView::minimumSizeHint() const {
@@ -105,85 +109,59 @@ QSize FrameView::minimumSizeHint() const {
     return {TimeBox.width() + 2 * FirstRow.x(), rows};
 }
 
-// The time box is a text field: the keys that step through the frames elsewhere edit it here.
+// The time box only shows the time: the keys that step through the frames elsewhere step here too.
 bool FrameView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Text5 && event->type() == QEvent::ShortcutOverride) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) event->accept();
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            event->ignore(); // the window's shortcut takes it
+            return true;
+        default:
+            break;
+        }
     }
     return QGroupBox::eventFilter(watched, event);
 }
 
 void FrameView::ShowFrame(int frame) {
-    if (frame < 1 || std::size_t(frame) > module_.FrameCount()) return;
+    if (frame < 1 || std::size_t(frame) > model_.frameCount()) {
+        ShowFromStart(Text5, QString());
+        grid_->clearValues();
+        std::array<bool, ChannelGrid::Count> all;
+        all.fill(true);
+        grid_->showCarried(all);
+        paintValues();
+        return;
+    }
     const auto n = std::size_t(frame);
-    shown_ = frame;
-    ShowFromStart(Text5, forms_.satelliteTime(module_.Frames.time(n)));
-    double values[ShownChannels];
-    module_.Frames.values(n, values);
+    ShowFromStart(Text5, forms_.satelliteTime(model_.frames().time(n)));
     std::array<bool, ChannelGrid::Count> carried{};
     for (int c = 0; c < ChannelGrid::Count; ++c) {
-        grid_->setValueText(c, IsWholeNumberChannel(c) ? forms_.wholeNumber(values[c])
-                                                       : forms_.twoDecimals(values[c]));
-        carried[std::size_t(c)] = module_.Frames.carries(n, c);
+        grid_->setValueText(c, model_.valueText(n, c));
+        carried[std::size_t(c)] = model_.frames().carries(n, c);
     }
     grid_->showCarried(carried);
-    CheckLimits();
+    paintValues();
 }
 
-void FrameView::showNoFrame() {
-    shown_ = 0;
-    ShowFromStart(Text5, QString());
-    grid_->clearValues();
-    std::array<bool, ChannelGrid::Count> all;
-    all.fill(true);
-    grid_->showCarried(all);
-}
-
-void FrameView::SelectChannel(int channel) {
-    if (channel < 0 || channel >= ChannelGrid::Count) return;
-    for (int c = 0; c < ChannelGrid::Count; ++c)
-        grid_->setValueBackground(c, c == channel ? colours::Selected : colours::ValueBox);
-    emit channelSelected(channel);
-    CheckLimits();
-}
-
-void FrameView::CheckLimits() {
-    if (module_.FrameCount() == 0 || !checkLimits_ || shown_ < 1 ||
-        std::size_t(shown_) > module_.FrameCount())
-        return;
+// With the limit check judging the frame on screen, every value it carried is green or red and the
+// others plain; otherwise the selected channel's box is highlighted.
+void FrameView::paintValues() {
+    const int shown = model_.shownFrame();
+    const bool judged = model_.checksLimits() && shown >= 1 && std::size_t(shown) <= model_.frameCount();
     for (int c = 0; c < ChannelGrid::Count; ++c) {
-        if (!module_.Frames.carries(std::size_t(shown_), c)) {
-            grid_->setValueBackground(c, colours::ValueBox);
-            continue;
+        QColor colour = c == model_.selectedChannel() ? colours::Selected : colours::ValueBox;
+        if (judged) {
+            const std::optional<bool> within = model_.withinLimits(std::size_t(shown), c);
+            colour = !within ? colours::ValueBox : *within ? colours::Within : colours::Outside;
         }
-        // The value as the box shows it, so that what is painted green is what the user sees.
-        double value = 0;
-        const bool isNumber = forms_.readBack(grid_->valueText(c), &value);
-        const CalibRecord& calib = module_.Calib[std::size_t(c)];
-        const bool within = isNumber && calib.LowLimit <= value && value <= calib.HighLimit;
-        grid_->setValueBackground(c, within ? colours::Within : colours::Outside);
+        grid_->setValueBackground(c, colour);
     }
-}
-
-void FrameView::setCheckLimits(bool checked) {
-    checkLimits_ = checked;
-    if (checked)
-        CheckLimits();
-    else
-        SelectChannel(0); // the radio buttons stay as they are
-}
-
-TlmContent FrameView::reportContent() const {
-    TlmContent content;
-    content.time = Text5->text();
-    for (int i = 0; i < ReportChannels; ++i) {
-        const auto k = std::size_t(i);
-        content.names[k] = grid_->name(i);
-        content.values[k] = grid_->valueText(i);
-        content.units[k] = grid_->unit(i);
-    }
-    return content;
 }
 
 } // namespace corvane

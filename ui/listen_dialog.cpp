@@ -110,7 +110,7 @@ std::optional<ListenChoice> ListenDialogBox::choice() const {
 // The log is appended to, so choosing one that exists asks for no confirmation.
 void ListenDialogBox::browse() {
     const QString log = QFileDialog::getSaveFileName(this, QStringLiteral("Record into"), LogEdit->text(),
-                                                     QStringLiteral("Log Files (*.kss);;All Files (*.*)"),
+                                                     QStringLiteral("Log Files (*.kss);;All Files (*)"),
                                                      nullptr, QFileDialog::DontConfirmOverwrite);
     if (!log.isEmpty()) LogEdit->setText(log);
 }

@@ -1,12 +1,14 @@
 #include "live_view.h"
 
+#include <QCoreApplication>
 #include <QSignalBlocker>
 
 namespace corvane {
 
 LiveView::LiveView(Module1& m, const TextForms& forms, const LinkTiming& timing, int noKissAfterMs,
                    QObject* parent)
-    : QObject(parent), module_(m), noKissAfterMs_(noKissAfterMs), recording_(forms), link_(*this, timing),
+    : QObject(parent), module_(m), forms_(forms), noKissAfterMs_(noKissAfterMs),
+      recording_(std::make_shared<LiveRecording>(forms)), link_(*this, timing),
       display_(DisplayIntervalMs, [this] { emit framesArrived(); }),
       chart_(ChartIntervalMs, [this] { emit chartDue(); }) {
     connect(&link_, &TncLink::statusChanged, this, &LiveView::linkChanged);
@@ -17,36 +19,45 @@ LiveView::LiveView(Module1& m, const TextForms& forms, const LinkTiming& timing,
 LiveView::~LiveView() {
     const QSignalBlocker quiet(link_);
     link_.stop();
-    recording_.close();
+    recording_->close();
     stopArchive();
 }
 
-LoadRunner::Job<LoadResult> LiveView::opening(const RecordingRequest& request, const TncAddress& tnc,
-                                              const QString& archive, bool share) {
-    stopArchive();
-    take_ = ArchiveTake{archive};
-    if (!archive.isEmpty()) {
-        LiveArchiveOptions options;
-        options.share = share;
-        archive_ = std::make_unique<LiveArchive>(archive, tnc.text(), options);
-        connect(archive_.get(), &LiveArchive::failed, this, &LiveView::archiveFailed, Qt::QueuedConnection);
-        connect(archive_.get(), &LiveArchive::queuedToShare, this, &LiveView::queuedToShare,
-                Qt::QueuedConnection);
-    }
-    return [this, request](const ProgressReport& report) {
+JobLane::Job<RecordingOpening> LiveView::opening(const RecordingRequest& request, const TncAddress& tnc,
+                                                 const QString& archive, bool share) const {
+    LiveArchiveOptions options;
+    options.share = share;
+    return [request, forms = &forms_, source = tnc.text(), archive, options](const ProgressReport& report) {
         RecordingRequest reported = request;
         reported.progress = report;
-        LoadResult opened = recording_.open(reported);
-        if (opened.status == LoadResult::Done && archive_)
-            if (const auto refusal = archive_->start()) take_.refusal = *refusal;
+        RecordingOpening opened;
+        opened.take.path = archive;
+        opened.recording = std::make_shared<LiveRecording>(*forms);
+        opened.loaded = opened.recording->open(reported);
+        if (opened.loaded.status != LoadResult::Done || archive.isEmpty()) return opened;
+        auto kept = std::make_shared<LiveArchive>(archive, source, options);
+        kept->moveToThread(QCoreApplication::instance()->thread()); // the view's signals are the window's
+        if (const auto refusal = kept->start())
+            opened.take.refusal = *refusal; // the recording goes on without it
+        else
+            opened.archive = std::move(kept);
         return opened;
     };
 }
 
-void LiveView::begin(const TncAddress& address) {
-    if (!take_.refusal.isEmpty()) archive_.reset(); // the recording goes on without it
-    recording_.begin(module_.Frames, archive_.get());
-    storedBefore_ = recording_.loaded().stored;
+void LiveView::begin(RecordingOpening& opened, const TncAddress& address) {
+    stop();
+    stopArchive();
+    take_ = opened.take;
+    recording_ = std::move(opened.recording);
+    archive_ = std::move(opened.archive);
+    if (archive_) {
+        connect(archive_.get(), &LiveArchive::failed, this, &LiveView::archiveFailed, Qt::QueuedConnection);
+        connect(archive_.get(), &LiveArchive::queuedToShare, this, &LiveView::queuedToShare,
+                Qt::QueuedConnection);
+    }
+    recording_->begin(module_.Frames, archive_.get());
+    storedBefore_ = recording_->loaded().stored;
     state_ = LiveState();
     state_.address = address;
     sinceFrame_.invalidate();
@@ -60,7 +71,7 @@ void LiveView::stop() {
     if (!listening_) return;
     listening_ = false;
     link_.stop(); // what was received comes in first
-    recording_.close();
+    recording_->close();
     stopArchive();
     display_.flush();
     chart_.flush();
@@ -68,7 +79,7 @@ void LiveView::stop() {
 }
 
 void LiveView::streamStarted() {
-    recording_.streamStarted();
+    recording_->streamStarted();
 }
 
 qint64 LiveView::FramesCut(const LogStats& stats) {
@@ -78,9 +89,9 @@ qint64 LiveView::FramesCut(const LogStats& stats) {
 // Counts what arrives: telemetry frames for the status bar, and any KISS frame at all, so that a
 // port whose bytes never make one is noticed.
 bool LiveView::streamData(const std::uint8_t* data, std::size_t size) {
-    const LogStats before = recording_.total();
-    const bool kept = recording_.streamData(data, size);
-    const LogStats after = recording_.total();
+    const LogStats before = recording_->total();
+    const bool kept = recording_->streamData(data, size);
+    const LogStats after = recording_->total();
     const bool wasSuspect = state_.noKiss;
     if (FramesCut(after) != FramesCut(before)) {
         sinceFrame_.invalidate();
@@ -103,7 +114,7 @@ bool LiveView::streamData(const std::uint8_t* data, std::size_t size) {
 }
 
 void LiveView::streamEnded() {
-    recording_.streamEnded();
+    recording_->streamEnded();
     sinceFrame_.invalidate();
 }
 
@@ -130,7 +141,7 @@ void LiveView::stopArchive() {
 
 // A write failed: nothing more can be kept, so the window stops listening and says why.
 void LiveView::recordingFailed() {
-    const QString error = recording_.error();
+    const QString error = recording_->error();
     stop();
     emit failed(error);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "job_lane.h"
 #include "live_archive.h"
 #include "live_recording.h"
 #include "load_log.h"
-#include "load_runner.h"
 #include "module1.h"
 #include "stream_sink.h"
 #include "text_forms.h"
@@ -39,6 +39,15 @@ struct ArchiveTake {
     QString error; // why it stopped taking frames, when it did
 };
 
+// A recording opened on a worker, with the archive that will keep its frames: the job that opened
+// them owns them until the view takes them in begin(), so nothing of the view is touched meanwhile.
+struct RecordingOpening {
+    LoadResult loaded;
+    std::shared_ptr<LiveRecording> recording;
+    std::shared_ptr<LiveArchive> archive; // none without an archive, or when it could not be opened
+    ArchiveTake take;
+};
+
 // The window's part of listening to a TNC: the link, and the recording of what arrives into the
 // log, its CSV, the frames on screen and, when asked, the station archive. It says by signals what the window
 // should show, the new frames at most every DisplayIntervalMs and the chart at most every ChartIntervalMs,
@@ -58,17 +67,20 @@ public:
 
     bool isListening() const { return listening_; }
     const LiveState& state() const { return state_; }
-    const LiveRecording& recording() const { return recording_; }
+    // The recording under way, or the last one.
+    const LiveRecording& recording() const { return *recording_; }
 
-    // The opening of a recording as a job for the load runner: the log is read (its frames
-    // come back in the result) and its CSV written; with an archive path, the archive that will
-    // keep each telemetry frame received is opened (or created) too. Nothing else may touch the
-    // view meanwhile.
-    // With share, each frame the archive takes also joins its queue of frames to share.
-    LoadRunner::Job<LoadResult> opening(const RecordingRequest& request, const TncAddress& tnc,
-                                        const QString& archive = QString(), bool share = false);
-    // After an opening that was Done, with its frames in m.Frames: listens to address.
-    void begin(const TncAddress& address);
+    // The opening of a recording as a job for a lane: the log is read (its frames come back in
+    // the result) and its CSV written; with an archive path, the archive that will keep each
+    // telemetry frame received is opened (or created) too. The job touches nothing of the view, so
+    // the view may listen, stop and open again meanwhile; a job whose result is dropped closes
+    // what it opened. With share, each frame the archive takes also joins its queue of frames to
+    // share.
+    JobLane::Job<RecordingOpening> opening(const RecordingRequest& request, const TncAddress& tnc,
+                                           const QString& archive = QString(), bool share = false) const;
+    // After an opening whose log was opened (Done), with its frames in m.Frames: the view takes
+    // the recording and its archive, and listens to address.
+    void begin(RecordingOpening& opened, const TncAddress& address);
     // Takes in what was received and ends the recording: the log and the CSV are complete, and
     // the archive holds what it took.
     void stop();
@@ -99,10 +111,11 @@ private:
     static qint64 FramesCut(const LogStats& stats);
 
     Module1& module_;
+    const TextForms& forms_;
     const int noKissAfterMs_;
-    LiveRecording recording_; // the link's sink (through this view): built before the link
+    std::shared_ptr<LiveRecording> recording_; // the link's sink (through this view): never null
     TncLink link_;
-    std::unique_ptr<LiveArchive> archive_; // while a recording keeps its frames in the archive
+    std::shared_ptr<LiveArchive> archive_; // while a recording keeps its frames in the archive
     ArchiveTake take_;
     Throttle display_;
     Throttle chart_;

@@ -153,8 +153,4 @@ void FrameNavigator::setFrame(int frame) {
     if (count_ > 0) HScroll1->setValue(std::clamp(frame, 1, count_));
 }
 
-void FrameNavigator::setInteractive(bool interactive) {
-    HScroll1->setEnabled(interactive && count_ > 0);
-}
-
 } // namespace corvane

@@ -47,8 +47,6 @@ public:
     void extend(int count);
     // Moves to frame, as the user would.
     void setFrame(int frame);
-    // Whether the user may move it (there are frames).
-    void setInteractive(bool interactive);
 
     // The counter's text for frame of count.
     QString counterText(int frame, int count) const;

@@ -1,6 +1,6 @@
 #include "sharing_host.h"
 
-#include "load_runner.h"
+#include "job_lane.h"
 #include "message_box.h"
 #include "share_queue.h"
 #include "sharing_dialog.h"
@@ -117,7 +117,8 @@ void SharingHost::shareImported() {
         QString error;
     };
     const QString path = uploader_->archivePath();
-    setup_.runner.start<Queued>(
+    setup_.lane.start<Queued>(
+        QStringLiteral("queueing the frames of %1 to share").arg(path),
         [path](const ProgressReport&) {
             Queued queued;
             Archive archive;

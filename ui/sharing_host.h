@@ -16,7 +16,7 @@ class QWidget;
 namespace corvane {
 
 class CriticalMessageBox;
-class LoadRunner;
+class JobLane;
 class SharingDialog;
 class WindowSettings;
 
@@ -25,7 +25,7 @@ struct SharingHostSetup {
     WindowSettings& settings; // the station's values live beside the window's
     CriticalMessageBox& messages;
     SharingDialog& dialog;
-    LoadRunner& runner;               // queues the archive's frames on its worker
+    JobLane& lane;                    // queues the archive's frames on its worker
     std::function<QString()> archive; // the station archive in use: the queue lives there
     UploaderOptions uploader = {};
 };

@@ -3,6 +3,8 @@
 // equivalent log, another archive chosen, and the refusals.
 #include "form1_fixture.h"
 
+#include "archive.h"
+
 #include "chart_view.h"
 #include "history_chart.h"
 
@@ -47,7 +49,7 @@ TEST_F(Form1ArchiveTest, TheMenuSitsBetweenFileAndTlmFile) {
     QStringList titles;
     for (const QAction* menu : form().menuBar()->actions())
         titles << menu->text();
-    EXPECT_EQ(titles.join(u'|').toStdString(), "&File|&Archive|&TLM File|&Limits|&Info");
+    EXPECT_EQ(titles.join(u'|').toStdString(), "&File|&Archive|&TLM File|&Limits|&View|&Info");
     QStringList items;
     for (const QAction* item : find<QMenu>(QStringLiteral("MnuArchive"))->actions())
         if (!item->isSeparator()) items << item->text();
@@ -169,15 +171,30 @@ TEST_F(Form1ArchiveTest, AnotherArchiveIsChosenOrCreated) {
     EXPECT_EQ(form().module().FramesLog, other);
 }
 
-TEST_F(Form1ArchiveTest, ShowingAnArchiveThatDoesNotExistSaysSo) {
+// Before the first import, or with an archive that holds no frame, Show Archive says how to
+// fill it and leaves the log on screen; it creates nothing.
+TEST_F(Form1ArchiveTest, ShowingAnArchiveWithoutFramesSaysHowToStart) {
     open(writeFile(QStringLiteral("pass.kss"), Frames(1, 3)));
-    messages.shown.clear();
-    trigger("MenuArchiveShow");
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].title, QStringLiteral("Open Error"));
-    EXPECT_TRUE(messages.shown[0].text.contains(archive())) << messages.shown[0].text.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(archive())) << "showing creates nothing";
-    EXPECT_EQ(form().module().FramesLog, dir.filePath(QStringLiteral("pass.kss")));
+    for (const bool exists : {false, true}) {
+        if (exists) {
+            Archive created;
+            ASSERT_EQ(created.open(archive(), Archive::CreateOrOpen), std::nullopt);
+        }
+        messages.shown.clear();
+        trigger("MenuArchiveShow");
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_FALSE(messages.shown[0].critical);
+        EXPECT_EQ(
+            messages.shown[0].text.toStdString(),
+            QStringLiteral("The archive %1 holds no frame yet.\n\nArchive > Import Logs... adds the frames "
+                           "of logs, and File > Listen to TNC... keeps each frame received while Archive > "
+                           "Keep Live Frames is on.")
+                .arg(archive())
+                .toStdString());
+        EXPECT_EQ(QFileInfo::exists(archive()), exists) << "showing creates nothing";
+        EXPECT_EQ(form().module().FramesLog, dir.filePath(QStringLiteral("pass.kss")));
+        EXPECT_EQ(text(QStringLiteral("Text4")), dir.filePath(QStringLiteral("pass.kss")));
+    }
 }
 
 TEST_F(Form1ArchiveTest, KeepLiveFramesIsRemembered) {

@@ -83,7 +83,8 @@ TEST_F(Form1Test, CheckedLimitsFollowTheNavigator) {
     EXPECT_EQ(background(28), Within);
 }
 
-TEST_F(Form1Test, CheckLimitsOffReturnsToChannelZeroAndLeavesTheRadioButtons) {
+// Turning the check off paints the values plain again and leaves the channel chosen as it was.
+TEST_F(Form1Test, CheckLimitsOffKeepsTheChosenChannel) {
     std::array<CalibRow, 78> calibration = TestCalibration();
     calibration[5].high = 1; // 52.50 is outside
     writeCalibration(calibration);
@@ -102,11 +103,10 @@ TEST_F(Form1Test, CheckLimitsOffReturnsToChannelZeroAndLeavesTheRadioButtons) {
 
     check->trigger();
     EXPECT_FALSE(check->isChecked());
-    EXPECT_EQ(background(0), Selected);
-    EXPECT_EQ(background(12), White);
+    EXPECT_EQ(background(12), Selected);
+    EXPECT_EQ(background(0), White);
     EXPECT_EQ(background(5), White);
-    EXPECT_EQ(chartCaption(), QStringLiteral("Chan 0  [ U0 ]"));
-    EXPECT_EQ(chartPoints().value(0).y(), 1007 * 0.001);
+    EXPECT_EQ(chartCaption(), QStringLiteral("Chan 12  [ U12 ]"));
     EXPECT_TRUE(radio12->isChecked());
     EXPECT_FALSE(find<QRadioButton>(QStringLiteral("Option1_0"))->isChecked());
 }

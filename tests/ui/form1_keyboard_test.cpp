@@ -175,8 +175,8 @@ TEST_P(Form1FocusMark, ShowsWhereTheFocusIs) {
 INSTANTIATE_TEST_SUITE_P(Controls, Form1FocusMark, ::testing::Values("HScroll1", "MSChart1", "Option1_0"),
                          [](const auto& info) { return std::string(info.param); });
 
-// The navigator's keys step through the frames from the chart and from the channels; in the time
-// box they edit the text. Up and Down move between the channels.
+// The navigator's keys step through the frames from the chart, from the channels and from the time
+// box, which only shows the time (typing changes nothing). Up and Down move between the channels.
 TEST_F(Form1KeyboardTest, TheNavigatorsKeysWorkWhereverTheFocusIs) {
     open(writeFile(QStringLiteral("pass.kss"), TestLog(30)));
     focus("MSChart1");
@@ -197,10 +197,14 @@ TEST_F(Form1KeyboardTest, TheNavigatorsKeysWorkWhereverTheFocusIs) {
     EXPECT_EQ(chartCaption(), QStringLiteral("Chan 1  [ U1 ]")) << "the channel is charted";
 
     focus("Text5");
+    press(Qt::Key_End);
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#30 / 30"));
+    press(Qt::Key_Left);
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#29 / 30"));
+    press(Qt::Key_Home);
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 30"));
     const QString time = text(QStringLiteral("Text5"));
-    for (int key : {Qt::Key_Right, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home})
-        press(key);
-    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#2 / 30")) << "the text field keeps its keys";
+    QTest::keyClicks(find<QWidget>(QStringLiteral("Text5")), QStringLiteral("garbage"));
     EXPECT_EQ(text(QStringLiteral("Text5")), time);
 }
 

@@ -20,7 +20,7 @@ const QColor Black(0, 0, 0);
 // The window can be resized and maximised; at its designed size every part is in its place.
 TEST_F(Form1Test, WindowIsResizableCaptionedAndIconed) {
     Form1& w = form();
-    EXPECT_EQ(w.windowTitle(), QStringLiteral(" Corvane Telemetry Decoder"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Corvane Telemetry Decoder"));
     EXPECT_NE(w.minimumSize(), w.maximumSize());
     EXPECT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(w.windowIcon().isNull());
@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         MenuItem{"MenuFileExit", "E&xit", "MnuFile", QKeySequence(QStringLiteral("Ctrl+Q"))},
         MenuItem{"WriteTLMFile", "&Write TLM File", "MnuSettings", QKeySequence(QStringLiteral("Ctrl+T"))},
         MenuItem{"MnuCheckLimits", "&Check Limits", "MnuLimits", QKeySequence()},
+        MenuItem{"MenuViewFrameList", "Frame &List", "MnuView", QKeySequence(QStringLiteral("Ctrl+F"))},
         MenuItem{"MnuInfo", "&Info", "bar", QKeySequence(QStringLiteral("F1"))}),
     [](const ::testing::TestParamInfo<MenuItem>& info) { return std::string(info.param.name); });
 
@@ -93,6 +94,7 @@ TEST_F(Form1Test, MenusCarryTheirTitles) {
     EXPECT_EQ(find<QMenu>(QStringLiteral("MnuFile"))->title(), QStringLiteral("&File"));
     EXPECT_EQ(find<QMenu>(QStringLiteral("MnuSettings"))->title(), QStringLiteral("&TLM File"));
     EXPECT_EQ(find<QMenu>(QStringLiteral("MnuLimits"))->title(), QStringLiteral("&Limits"));
+    EXPECT_EQ(find<QMenu>(QStringLiteral("MnuView"))->title(), QStringLiteral("&View"));
     EXPECT_TRUE(action(QStringLiteral("MnuCheckLimits"))->isCheckable());
 }
 

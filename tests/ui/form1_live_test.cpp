@@ -16,6 +16,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStatusBar>
 #include <QTest>
 
 #include <functional>
@@ -420,6 +423,52 @@ TEST_F(Form1LiveTest, WhileSharingEachFrameReceivedIsSent) {
     for (const QByteArray& body : sids.accepted())
         EXPECT_TRUE(body.startsWith("noradID=99999&source=DL1ABC&timestamp=")) << body.toStdString();
     EXPECT_EQ(QueueRows(archive()), (std::vector<QueueRow>{{1, 1, ""}, {2, 1, ""}}));
+}
+
+// Listening twice quickly while another program holds the archive: the first opening waits for the
+// archive on its worker and gives way to the second, which records into the archive once it is free.
+TEST_F(Form1LiveTest, ListeningTwiceQuicklyWhileAnotherProgramHoldsTheArchive) {
+    startServer();
+    {
+        Archive created;
+        ASSERT_EQ(created.open(archive(), Archive::CreateOrOpen), std::nullopt);
+    }
+    const QString holderName = QStringLiteral("another program");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+        holder.setDatabaseName(archive());
+        ASSERT_TRUE(holder.open());
+        ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    const QString first = dir.filePath(QStringLiteral("first.kss"));
+    const QString second = dir.filePath(QStringLiteral("second.kss"));
+    listenDialog.answer = ListenChoice{{srv().address().toString(), srv().port()}, first};
+    action(QStringLiteral("MenuFileListen"))->trigger();
+    // Its CSV written, the first opening waits for the archive.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(dir.filePath(QStringLiteral("first.csv"))); },
+                                WaitMs));
+    listenDialog.answer = ListenChoice{{srv().address().toString(), srv().port()}, second};
+    action(QStringLiteral("MenuFileListen"))->trigger();
+    EXPECT_EQ(form().statusBar()->currentMessage(),
+              QStringLiteral("Stopped opening the recording %1: opening the recording %2 instead.")
+                  .arg(first, second));
+    {
+        QSqlDatabase holder = QSqlDatabase::database(holderName);
+        ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("COMMIT")));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(holderName);
+    waitForLoad();
+    ASSERT_TRUE(listening());
+    EXPECT_EQ(form().module().FramesLog, second);
+    ASSERT_TRUE(srv().run({AwaitClient(), Send(TestFrame(1))}));
+    ASSERT_TRUE(framesArrive(1));
+    action(QStringLiteral("MenuFileStopListening"))->trigger();
+    EXPECT_EQ(RecordedFrames(second), TestFrame(1));
+    Archive stored;
+    ASSERT_EQ(stored.open(archive(), Archive::ReadOnly), std::nullopt);
+    EXPECT_EQ(stored.frameCount(), std::optional<qint64>(1));
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 // Listening again: the recording goes on while the dialog is open and after a cancel; another

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -164,6 +165,53 @@ TEST_F(Form1LoadingTest, ASecondOpenReplacesTheFirstLoad) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("first.csv"))));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("second.csv"))));
     EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(form().statusBar()->currentMessage(),
+              QStringLiteral("Stopped reading %1: reading %2 instead.").arg(first, second));
+}
+
+// Jobs of another kind leave a load alone: an import and an export of the archive run beside it,
+// and the log read is shown once it has been read.
+TEST_F(Form1LoadingTest, ArchiveJobsLeaveALoadUnderWayAlone) {
+    const QString log = writeLargeLog(QStringLiteral("large.kss"));
+    const QString small = writeFile(QStringLiteral("small.kss"), TestLog(4));
+    gate.arm();
+    startOpening(log);
+    ASSERT_TRUE(gate.reached());
+    dialog.answers = {small};
+    action(QStringLiteral("MenuArchiveImport"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.empty(); }, 20000)) << "the import's summary";
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("small.kss: 4 added")))
+        << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(form().isLoading()) << "the load still waits at the gate";
+    gate.release();
+    waitForLoad();
+    EXPECT_EQ(form().module().FramesLog, log);
+    EXPECT_GT(form().module().FrameCount(), 4u);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("large.csv"))));
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+// A job of a lane that has one under way is refused, and says so; the one under way finishes.
+TEST_F(Form1LoadingTest, ASecondImportWhileOneRunsIsRefusedWithAMessage) {
+    const QString first = writeFile(QStringLiteral("first.kss"), TestLog(5));
+    const QString second = writeFile(QStringLiteral("second.kss"), TestLog(6));
+    const QString archive = dir.filePath(QStringLiteral("archive.sqlite"));
+    dialog.answers = {first};
+    action(QStringLiteral("MenuArchiveImport"))->trigger();
+    dialog.answers = {second}; // no event has run: the first import is still under way
+    action(QStringLiteral("MenuArchiveImport"))->trigger();
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("Busy"));
+    EXPECT_EQ(
+        messages.shown[0].text,
+        QStringLiteral("Importing %1 into %2 is still under way, so importing %3 into %2 did not start. "
+                       "Try again once it has ended.")
+            .arg(first, archive, second));
+    waitForLoad();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_TRUE(messages.shown[1].text.contains(QStringLiteral("first.kss: 5 added")))
+        << messages.shown[1].text.toStdString();
+    EXPECT_FALSE(messages.shown[1].text.contains(QStringLiteral("second.kss")));
 }
 
 enum class Leave { FileExit, CloseButton };

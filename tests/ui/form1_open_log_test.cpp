@@ -23,7 +23,7 @@ TEST_F(Form1Test, OpenedLogShowsItsFirstFrameWithChannelZeroSelected) {
     const QString log = writeFile(QStringLiteral("pass.kss"), TestLog(10));
     open(log);
     EXPECT_EQ(dialog.caption, QStringLiteral("Open"));
-    EXPECT_EQ(dialog.filterList, QStringLiteral("Log Files (*.kss);;Text Files (*.txt);;All Files (*.*)"));
+    EXPECT_EQ(dialog.filterList, QStringLiteral("Log Files (*.kss);;All Files (*)"));
     EXPECT_EQ(dialog.initialFilter, QStringLiteral("Log Files (*.kss)"));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(form().module().FramesLog, log);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
 
 namespace corvane::testing {
 namespace {
@@ -20,16 +21,20 @@ TEST_F(Form1Test, ReportWithoutALogSaysNoInputFile) {
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.tlm")}, QDir::Files).isEmpty());
 }
 
+// The report is the frame on screen as the window shows it; text typed into the time box is no
+// satellite time.
 TEST_F(Form1Test, ReportCopiesTheFrameOnScreenAsShown) {
     open(writeFile(QStringLiteral("pass.kss"), TestLog(5)));
     showFrame(3);
-    find<QLineEdit>(QStringLiteral("Text5"))->setText(QStringLiteral("edited by hand"));
+    auto* timeBox = find<QLineEdit>(QStringLiteral("Text5"));
+    timeBox->setFocus();
+    QTest::keyClicks(timeBox, QStringLiteral("garbage"));
     action(QStringLiteral("WriteTLMFile"))->trigger();
     const QString report = dir.filePath(QStringLiteral("pass.tlm"));
     EXPECT_EQ(text(QStringLiteral("Text4")), report + QStringLiteral(" written"));
     const QList<QByteArray> lines = ReadFile(report).split('\n');
     ASSERT_EQ(lines.size(), 25);
-    EXPECT_EQ(lines[2], "Satellite Time: edited by hand\r");
+    EXPECT_EQ(lines[2], "Satellite Time: 2009 October 05, 08:17:30\r");
     // Channel 0 of frame 3 reads (1000 + 21) / 1000, channel 1 reads 101 / 2.
     EXPECT_EQ(lines[4], "Chan 0          1.02    U0       |  Chan 1          50.50   U1      \r");
     EXPECT_TRUE(lines[23].startsWith("Chan 38"));

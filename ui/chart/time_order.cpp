@@ -88,10 +88,4 @@ std::size_t TimeOrder::upperBound(double t) const {
     return low;
 }
 
-std::size_t TimeOrder::positionOf(std::size_t frame) const {
-    if (sorted_) return frame;
-    const auto found = std::find(index_.begin(), index_.end(), std::uint32_t(frame));
-    return found == index_.end() ? 0 : std::size_t(found - index_.begin()) + 1;
-}
-
 } // namespace corvane

@@ -19,8 +19,6 @@ public:
     void clear();
 
     std::size_t count() const { return count_; }
-    // Positions are frame numbers: the times never go back.
-    bool inFrameOrder() const { return sorted_; }
     std::size_t frameAt(std::size_t position) const {
         return sorted_ ? position : std::size_t(index_[position - 1]);
     }
@@ -29,8 +27,6 @@ public:
     std::size_t lowerBound(double t) const;
     // The last position whose time is at most t (0 when none is).
     std::size_t upperBound(double t) const;
-    // The position of frame n.
-    std::size_t positionOf(std::size_t frame) const;
     // The positions where a pass begins: each whose time lies more than gap seconds after the time
     // of the position before, in rising order. Found once and kept while the table grows.
     const std::vector<std::size_t>& passStarts(double gap) const;

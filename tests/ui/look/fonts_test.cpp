@@ -116,8 +116,8 @@ TEST(Fonts, TheCounterShowsTheLargestLogWhole) {
 const QStringList TooLongForTheTimeBox{QStringLiteral("kde_TZ")};
 
 TEST(Fonts, TheTimeBoxShowsEveryMonthWhole) {
-    const Module1 m;
     const TextForms english(QLocale(QLocale::English, QLocale::UnitedStates));
+    const LogModel m(english);
     FrameView view(m, english);
     QLineEdit* box = view.timeBox();
     const QRawFont family = QRawFont::fromFont(fonts::Plain());
@@ -159,8 +159,8 @@ class TimeBoxFont : public ::testing::TestWithParam<TimeBoxCase> {};
 
 // The two languages the program is used in most keep the size of the layout, only narrower.
 TEST_P(TimeBoxFont, KeepsTheLayoutsSizeWhereNarrowerIsEnough) {
-    const Module1 m;
     const TextForms forms(QLocale(GetParam().language, GetParam().territory));
+    const LogModel m(forms);
     FrameView view(m, forms);
     QLineEdit* box = view.timeBox();
     EXPECT_EQ(box->font().pixelSize(), GetParam().pixels);

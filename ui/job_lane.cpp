@@ -1,34 +1,48 @@
-#include "load_runner.h"
+#include "job_lane.h"
 
 namespace corvane {
 
-struct LoadRunner::Running {
+struct JobLane::Running {
     std::uint64_t id = 0;
+    QString what;
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
 };
 
-LoadRunner::LoadRunner(QObject* parent) : QObject(parent) {
+JobLane::JobLane(Rule rule, QObject* parent) : QObject(parent), rule_(rule) {
     qRegisterMetaType<corvane::LoadProgress>("corvane::LoadProgress");
 }
 
-LoadRunner::~LoadRunner() {
+JobLane::~JobLane() {
     stopAndWait();
 }
 
-void LoadRunner::startErased(Erased job) {
-    if (running_) {
-        running_->stop->store(true);
-        waiting_ = std::move(job);
-        return;
-    }
-    launch(std::move(job));
-    emit runningChanged(true);
+QString JobLane::running() const {
+    return running_ ? running_->what : QString();
 }
 
-void LoadRunner::launch(Erased job) {
+bool JobLane::startErased(const QString& what, Erased job) {
+    if (!running_) {
+        launch(what, std::move(job));
+        emit runningChanged(true);
+        return true;
+    }
+    if (rule_ == Rule::Refuse) {
+        emit refused(what, running_->what);
+        return false;
+    }
+    // The job under way stops, and one that waited for it to end gives way too.
+    const QString gone = waiting_ ? waiting_->what : running_->what;
+    running_->stop->store(true);
+    waiting_ = std::make_unique<Waiting>(Waiting{what, std::move(job)});
+    emit replaced(gone, what);
+    return true;
+}
+
+void JobLane::launch(const QString& what, Erased job) {
     running_ = std::make_unique<Running>();
     running_->id = ++lastId_;
+    running_->what = what;
     const std::uint64_t id = running_->id;
     const auto stop = running_->stop;
     // Reports reach the window by a queued call; one still under way when the job ends is dropped.
@@ -49,26 +63,25 @@ void LoadRunner::launch(Erased job) {
     });
 }
 
-void LoadRunner::finished(std::uint64_t id, const Finish& finish) {
+void JobLane::finished(std::uint64_t id, const Finish& finish) {
     if (!running_ || running_->id != id) return; // a job stopped and waited for already
     running_->thread.join();
     const std::unique_ptr<Running> ended = std::move(running_);
     if (waiting_) {
-        Erased job = std::move(waiting_);
-        waiting_ = nullptr;
-        launch(std::move(job));
+        const std::unique_ptr<Waiting> next = std::move(waiting_);
+        launch(next->what, std::move(next->job));
     } else {
         emit runningChanged(false);
     }
     if (!ended->stop->load()) finish();
 }
 
-void LoadRunner::cancel() {
-    waiting_ = nullptr;
+void JobLane::cancel() {
+    waiting_.reset();
     if (running_) running_->stop->store(true);
 }
 
-void LoadRunner::stopAndWait() {
+void JobLane::stopAndWait() {
     cancel();
     if (!running_) return;
     running_->thread.join();

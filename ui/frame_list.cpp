@@ -1,0 +1,122 @@
+#include "frame_list.h"
+
+#include "colours.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+
+namespace corvane {
+
+FrameListModel::FrameListModel(const LogModel& model, const TextForms& forms, QObject* parent)
+    : QAbstractTableModel(parent), model_(model), forms_(forms) {
+    connect(&model_, &LogModel::logReplaced, this, [this] {
+        beginResetModel();
+        rows_ = int(std::min<std::size_t>(model_.frameCount(), 9999999));
+        endResetModel();
+    });
+    connect(&model_, &LogModel::framesGrew, this, &FrameListModel::grew);
+    // The limit column follows the check and the calibration.
+    const auto limitsChanged = [this] {
+        if (rows_ > 0) emit dataChanged(index(0, Limits), index(rows_ - 1, Limits));
+    };
+    connect(&model_, &LogModel::checkLimitsChanged, this, limitsChanged);
+    connect(&model_, &LogModel::calibrationChanged, this, limitsChanged);
+}
+
+void FrameListModel::grew(std::size_t count) {
+    const int now = int(std::min<std::size_t>(count, 9999999));
+    if (now <= rows_) return;
+    beginInsertRows(QModelIndex(), rows_, now - 1);
+    rows_ = now;
+    endInsertRows();
+}
+
+int FrameListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int FrameListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant FrameListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+    case Number:
+        return QStringLiteral("#");
+    case Time:
+        return QStringLiteral("Satellite time (UTC)");
+    case Kind:
+        return QStringLiteral("Kind");
+    case Source:
+        return QStringLiteral("From");
+    case Limits:
+        return QStringLiteral("Limits");
+    default:
+        return {};
+    }
+}
+
+QVariant FrameListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_) return {};
+    const auto n = std::size_t(index.row()) + 1;
+    if (role == Qt::TextAlignmentRole && index.column() == Number)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::BackgroundRole && index.column() == Limits && model_.checksLimits())
+        return model_.valuesOutside(n) == 0 ? colours::Within : colours::Outside;
+    if (role != Qt::DisplayRole) return {};
+    switch (index.column()) {
+    case Number:
+        return forms_.numberLocale().toString(qulonglong(n));
+    case Time:
+        return forms_.satelliteTime(model_.frames().time(n));
+    case Kind:
+        return model_.frames().kind(n) == FrameKind::Short ? QStringLiteral("short") : QStringLiteral("full");
+    case Source:
+        return QFileInfo(model_.source()).fileName();
+    case Limits: {
+        if (!model_.checksLimits()) return QString();
+        const int outside = model_.valuesOutside(n);
+        return outside == 0 ? QStringLiteral("within") : QStringLiteral("%1 outside").arg(outside);
+    }
+    default:
+        return {};
+    }
+}
+
+FrameList::FrameList(const LogModel& model, const TextForms& forms, QWidget* parent)
+    : QTableView(parent), model_(model), rows_(new FrameListModel(model, forms, this)) {
+    setObjectName(QStringLiteral("FrameList"));
+    setModel(rows_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    verticalHeader()->hide();
+    // Rows of one height: the view places a million of them without asking each.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    setColumnWidth(FrameListModel::Number, 9 * digit);
+    setColumnWidth(FrameListModel::Time,
+                   fontMetrics().horizontalAdvance(forms.satelliteTime(1254730530)) + 16);
+    setColumnWidth(FrameListModel::Kind, 6 * digit);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!following_ && current.isValid()) emit frameChosen(current.row() + 1);
+            });
+    connect(&model_, &LogModel::frameShown, this, &FrameList::follow);
+}
+
+void FrameList::follow(int frame) {
+    if (frame < 1 || frame > rows_->rowCount()) return;
+    following_ = true;
+    const QModelIndex row = rows_->index(frame - 1, FrameListModel::Number);
+    selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(row);
+    following_ = false;
+}
+
+} // namespace corvane

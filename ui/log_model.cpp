@@ -1,0 +1,96 @@
+#include "log_model.h"
+
+#include <algorithm>
+#include <array>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::array WholeNumberChannels{27, 30, 31, 32, 34, 35, 38, 53, 57, 58, 60,
+                                         61, 63, 64, 71, 72, 73, 74, 75, 76, 77};
+
+} // namespace
+
+bool IsWholeNumberChannel(int channel) {
+    return std::find(WholeNumberChannels.begin(), WholeNumberChannels.end(), channel) !=
+           WholeNumberChannels.end();
+}
+
+LogModel::LogModel(const TextForms& forms, QObject* parent) : QObject(parent), forms_(forms) {}
+
+QStringList LogModel::channelNames() const {
+    QStringList names;
+    for (int c = 0; c < ShownChannels; ++c)
+        names << module_.Calib[std::size_t(c)].Name;
+    return names;
+}
+
+QString LogModel::valueText(std::size_t n, int c) const {
+    const double value = module_.Frames.value(n, c);
+    return IsWholeNumberChannel(c) ? forms_.wholeNumber(value) : forms_.twoDecimals(value);
+}
+
+std::optional<bool> LogModel::withinLimits(std::size_t n, int c) const {
+    if (!module_.Frames.carries(n, c)) return std::nullopt;
+    // The value as the box shows it, so that what is painted green is what the user sees.
+    double value = 0;
+    const bool isNumber = forms_.readBack(valueText(n, c), &value);
+    const CalibRecord& calib = module_.Calib[std::size_t(c)];
+    return isNumber && calib.LowLimit <= value && value <= calib.HighLimit;
+}
+
+int LogModel::valuesOutside(std::size_t n) const {
+    int outside = 0;
+    for (int c = 0; c < ShownChannels; ++c)
+        outside += withinLimits(n, c) == false;
+    return outside;
+}
+
+TlmContent LogModel::reportContent() const {
+    TlmContent content;
+    const bool shown = shown_ >= 1 && std::size_t(shown_) <= frameCount();
+    if (shown) content.time = forms_.satelliteTime(module_.Frames.time(std::size_t(shown_)));
+    for (int i = 0; i < ReportChannels; ++i) {
+        const auto k = std::size_t(i);
+        content.names[k] = module_.Calib[k].Name;
+        content.values[k] = shown ? valueText(std::size_t(shown_), i) : QString();
+        content.units[k] = module_.Calib[k].Unit;
+    }
+    return content;
+}
+
+void LogModel::setCalibration(const CalibTable& table) {
+    if (&table != &module_.Calib) module_.Calib = table;
+    emit calibrationChanged();
+}
+
+void LogModel::replaceLog(FrameStore frames, const QString& source) {
+    module_.Frames = std::move(frames);
+    module_.FramesLog = source;
+    shown_ = 0;
+    emit logReplaced();
+}
+
+void LogModel::framesAppended() {
+    emit framesGrew(frameCount());
+}
+
+void LogModel::showFrame(int frame) {
+    if (frame < 0 || std::size_t(frame) > frameCount()) return;
+    shown_ = frame;
+    emit frameShown(frame);
+}
+
+void LogModel::selectChannel(int channel) {
+    if (channel < 0 || channel >= ShownChannels) return;
+    selected_ = channel;
+    emit channelSelected(channel);
+}
+
+void LogModel::setCheckLimits(bool on) {
+    checkLimits_ = on;
+    emit checkLimitsChanged(on);
+}
+
+} // namespace corvane

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "module1.h"
+#include "text_forms.h"
+#include "tlm_writer.h"
+
+#include <QObject>
+#include <QStringList>
+
+namespace corvane {
+
+// The one model of what the window shows, which every widget and report reads: the calibration in
+// use, the frames on screen with the file they came from, the frame on screen, the channel
+// selected and whether the limit check is on. Widgets keep none of it: they follow its signals
+// and tell it what the user asked for.
+class LogModel final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit LogModel(const TextForms& forms, QObject* parent = nullptr);
+
+    const Module1& module() const { return module_; }
+    const CalibTable& calibration() const { return module_.Calib; }
+    const FrameStore& frames() const { return module_.Frames; }
+    std::size_t frameCount() const { return module_.FrameCount(); }
+    // The file the frames came from (a log, or the archive); reports go beside it.
+    const QString& source() const { return module_.FramesLog; }
+    // The frame on screen, 1 to frameCount(); 0 when none is.
+    int shownFrame() const { return shown_; }
+    // The channel selected; -1 before the first log is shown.
+    int selectedChannel() const { return selected_; }
+    bool checksLimits() const { return checkLimits_; }
+
+    // The names of the channels shown, as the rows and the CSV header give them.
+    QStringList channelNames() const;
+    // Channel c's value in frame n as the window shows it: a whole number or two decimals.
+    QString valueText(std::size_t n, int c) const;
+    // Whether channel c's value in frame n, as shown, lies within its limits; none when frame n did
+    // not carry the channel.
+    std::optional<bool> withinLimits(std::size_t n, int c) const;
+    // How many of frame n's values lie outside their limits.
+    int valuesOutside(std::size_t n) const;
+    // The frame on screen as the TLM report writes it.
+    TlmContent reportContent() const;
+
+    // The store the core fills: a recording appends to it, then says so with framesAppended().
+    Module1& core() { return module_; }
+
+    void setCalibration(const CalibTable& table);
+    // A new log (or the archive) is shown: its frames, taken whole.
+    void replaceLog(FrameStore frames, const QString& source);
+    // The store grew (a recording).
+    void framesAppended();
+    void showFrame(int frame);
+    void selectChannel(int channel);
+    void setCheckLimits(bool on);
+
+signals:
+    void calibrationChanged();
+    void logReplaced();
+    void framesGrew(std::size_t count);
+    void frameShown(int frame);
+    void channelSelected(int channel);
+    void checkLimitsChanged(bool on);
+
+private:
+    const TextForms& forms_;
+    Module1 module_;
+    int shown_ = 0;
+    int selected_ = -1; // none before the first log
+    bool checkLimits_ = false;
+};
+
+// The channels whose value box shows a whole number; all others show two decimals.
+bool IsWholeNumberChannel(int channel);
+
+} // namespace corvane
