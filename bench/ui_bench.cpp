@@ -8,17 +8,25 @@
 //   - opening, showing and charting the 150-frame sample pass;
 //   - memory per stored frame;
 //   - the station archive of a million frames shown (time, stalls, memory), and the chart steps
-//     on its satellite-time axis.
+//     on its satellite-time axis;
+//   - the longest stall while another program holds the archive and the window is asked to
+//     import, export, show it, choose it and listen into it.
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/corvane_ui_bench [LOG]   (default: the 100 MB bench log)
-//   CORVANE_BENCH_ONLY=small,select,zoom,load,sequence,archive picks some of them.
+//   CORVANE_BENCH_ONLY=small,select,zoom,load,sequence,archive,held picks some of them.
 
+#include "archive.h"
+#include "archive_import.h"
 #include "bench_archive.h"
 #include "bench_logs.h"
 #include "bench_window.h"
 #include "chart_view.h"
+#include "export_dialog.h"
+#include "file_dialog.h"
 #include "form1.h"
 #include "history_chart.h"
+#include "listen_dialog.h"
+#include "message_box.h"
 #include "status_line.h"
 
 #include <QAction>
@@ -33,8 +41,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -358,9 +371,109 @@ void SmallLog() {
     std::printf("open, show and chart the 150-frame pass: %.1f ms median\n", Median(times));
 }
 
+// The window's dialogs answered at once, and its messages kept quiet: nothing waits for a user.
+struct QuietDialogs final : FileDialog, CriticalMessageBox, ExportDialog, ListenDialog {
+    QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&,
+                            const QString&) override {
+        return {};
+    }
+    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override {
+        return {log};
+    }
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&, bool) override {
+        return save;
+    }
+    void critical(QWidget*, const QString&, const QString& text) override { said << text; }
+    void information(QWidget*, const QString&, const QString& text) override { said << text; }
+    std::optional<SatelliteTimeRange> ask(QWidget*, const SatelliteTimeRange& span) override { return span; }
+    std::optional<ListenChoice> ask(QWidget*, const ListenChoice&) override { return listen; }
+    QString log, save;
+    std::optional<ListenChoice> listen;
+    QStringList said;
+};
+
+constexpr int HoldMs = 3000;
+
+// The other program: holds a write transaction on the archive for ms, then lets go.
+int HoldArchive(const QString& archive, int ms) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(archive);
+    if (!db.open() || !QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"))) return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    QThread::msleep(ms);
+    return QSqlQuery(db).exec(QStringLiteral("COMMIT")) ? 0 : 1;
+}
+
+// Another program holds the archive while the window is asked for everything that touches it: each
+// runs in its lane, and the window answers meanwhile.
+void HeldArchive(const QString& self) {
+    QTemporaryDir folder;
+    const QString archive = QDir(folder.path()).filePath(QStringLiteral("archive.sqlite"));
+    QuietDialogs dialogs;
+    dialogs.log = QDir(folder.path()).filePath(QStringLiteral("pass.kss"));
+    dialogs.save = QDir(folder.path()).filePath(QStringLiteral("export.csv"));
+    QFile::copy(QStringLiteral(CORVANE_SOURCE_DIR "/data/samples/pass.kss"), dialogs.log);
+    {
+        Archive created;
+        if (created.open(archive, Archive::CreateOrOpen)) return;
+        ImportLog(created, ImportRequest{dialogs.log});
+    }
+    QTcpServer silent; // a TNC that never sends: the recording's archive is what it waits for
+    silent.listen(QHostAddress::LocalHost);
+    dialogs.listen = ListenChoice{{QStringLiteral("127.0.0.1"), silent.serverPort()},
+                                  QDir(folder.path()).filePath(QStringLiteral("live.kss"))};
+    Form1Setup setup = bench::WindowSetup(folder.path());
+    QSettings(setup.settingsFile, QSettings::IniFormat).setValue(QStringLiteral("archive/path"), archive);
+    setup.fileDialog = &dialogs;
+    setup.messageBox = &dialogs;
+    setup.exportDialog = &dialogs;
+    setup.listenDialog = &dialogs;
+    Form1 form(setup);
+    form.show();
+    QEventLoop settle; // the first layout and paint are not what is measured
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+    QProcess holder;
+    holder.start(self, {QStringLiteral("--hold"), archive, QString::number(HoldMs)});
+    if (!holder.waitForReadyRead(10000)) {
+        std::printf("held archive: the holding process did not start\n");
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0, longestStall = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (now - lastTick > 50 && qEnvironmentVariableIsSet("CORVANE_BENCH_VERBOSE"))
+            std::printf("  stall of %lld ms ending at %lld ms\n", now - lastTick, now);
+        longestStall = std::max(longestStall, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start();
+    for (const char* command :
+         {"MenuArchiveImport", "MenuArchiveExport", "MenuArchiveShow", "MenuFileListen"})
+        QTimer::singleShot(0,
+                           [&form, command] { form.findChild<QAction*>(QLatin1String(command))->trigger(); });
+    QEventLoop held;
+    QTimer::singleShot(HoldMs + 1000, &held, &QEventLoop::quit);
+    held.exec();
+    std::printf(
+        "archive held by another program for %d ms: longest event-loop stall %lld ms while the window\n"
+        "  imported, exported, showed and listened into it (%lld messages)\n",
+        HoldMs, longestStall, qlonglong(dialogs.said.size()));
+    holder.waitForFinished(10000);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && qstrcmp(argv[1], "--hold") == 0) {
+        QCoreApplication app(argc, argv);
+        return HoldArchive(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList only = qEnvironmentVariable("CORVANE_BENCH_ONLY").split(u',', Qt::SkipEmptyParts);
@@ -376,5 +489,6 @@ int main(int argc, char** argv) {
     if (wanted("load")) LoadResponsiveness(big);
     if (wanted("sequence")) LogSequence(big);
     if (wanted("archive")) ArchiveWindow();
+    if (wanted("held")) HeldArchive(QCoreApplication::applicationFilePath());
     return 0;
 }

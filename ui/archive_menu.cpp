@@ -125,7 +125,7 @@ void ArchiveMenu::showArchive() {
     setup_.shown.start<ArchiveReadResult>(
         QStringLiteral("reading the archive %1").arg(path),
         [path, request](const ProgressReport& report) {
-            if (!QFileInfo::exists(path)) return ArchiveReadResult{}; // none yet: it holds no frame
+            if (!QFileInfo::exists(path)) return ArchiveReadResult(); // none yet: it holds no frame
             Archive archive;
             if (const auto error = archive.open(path, Archive::ReadOnly)) {
                 ArchiveReadResult failed;
