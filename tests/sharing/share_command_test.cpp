@@ -279,6 +279,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadUrl",
                   {"--archive", "@/station.sqlite", "--share-imported", "--share-url", "ftp://127.0.0.1/t/"},
                   "Bad --share-url ftp://127.0.0.1/t/: Only http, https and file URLs are used (not ftp).\n"},
+        UsageCase{"NoradWithASpace",
+                  {"--archive", "@/station.sqlite", "--share-imported", "--station", "DL1ABC", "--position",
+                   "JN49fr", "--norad", " 5", "--share-url", "{url}"},
+                  "Bad --norad  5: A NORAD ID is a whole number from 1 to 999999999.\n"},
+        UsageCase{
+            "PortZero",
+            {"--archive", "@/station.sqlite", "--share-imported", "--share-url", "http://127.0.0.1:0/t/"},
+            "Bad --share-url http://127.0.0.1:0/t/: Port 0 is no server's port.\n"},
         UsageCase{"NothingRemembered",
                   {"--archive", "@/station.sqlite", "--share-imported"},
                   "Cannot share frames: Give the station's call sign. (--station, --position, --norad, "
