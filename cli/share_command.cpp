@@ -1,6 +1,7 @@
 #include "share_command.h"
 
 #include "listen_command.h"
+#include "share_answer.h"
 #include "sids_form.h"
 
 #include <QEventLoop>
@@ -92,7 +93,7 @@ std::optional<StationSettings> ShareOptions::station(const StationSettings& reme
 }
 
 void ReportSharing(Uploader& uploader, QTextStream& err) {
-    const QString url = uploader.station().serverUrl;
+    const QString url = ShownUrl(uploader.station().serverUrl);
     QObject::connect(&uploader, &Uploader::unreachable, &uploader,
                      [&err, url](const QString& reason, int retryMs) {
                          err << "sharing: cannot reach " << url << ": " << reason << "; trying again in "
@@ -102,7 +103,7 @@ void ReportSharing(Uploader& uploader, QTextStream& err) {
                      [&err, url] { err << "sharing: " << url << " takes frames again" << Qt::endl; });
     QObject::connect(&uploader, &Uploader::refused, &uploader, [&err](const ShareRefusal& refusal) {
         err << "sharing: the server refused the frame received " << SidsTimestamp(refusal.receivedMs) << ": "
-            << refusal.reason << Qt::endl;
+            << PrintableLine(refusal.reason) << Qt::endl;
     });
     QObject::connect(&uploader, &Uploader::failed, &uploader,
                      [&err](const QString& message) { err << message << Qt::endl; });
@@ -114,7 +115,7 @@ QString SharingSummary(const Uploader& uploader) {
             .arg(uploader.written())
             .arg(QUrl(uploader.station().serverUrl).toLocalFile(), ShareCountsText(uploader.counts()));
     return QStringLiteral("sharing: %1; server %2")
-        .arg(ShareCountsText(uploader.counts()), uploader.station().serverUrl);
+        .arg(ShareCountsText(uploader.counts()), ShownUrl(uploader.station().serverUrl));
 }
 
 int RunShareImported(const QString& archive, const StationSettings& station, QTextStream& out,
@@ -122,7 +123,9 @@ int RunShareImported(const QString& archive, const StationSettings& station, QTe
     Uploader uploader(archive, station);
     if (const auto message = uploader.start()) {
         err << *message << Qt::endl;
-        return Usage;
+        // Another process shares this queue: it sends these frames; this run does not wait for
+        // it, which may take hours (the window), and says the frames still wait.
+        return uploader.sharedElsewhere() ? SomeLeft : Usage;
     }
     ReportSharing(uploader, err);
     const auto queued = uploader.queueArchived();
@@ -133,7 +136,10 @@ int RunShareImported(const QString& archive, const StationSettings& station, QTe
     QObject::connect(&uploader, &Uploader::failed, &loop, &QEventLoop::quit);
     if (!uploader.caughtUp() && !RunUntilStopSignal(loop, err)) return SomeLeft;
     const bool caughtUp = uploader.caughtUp();
-    uploader.stop(5000);
+    if (!caughtUp && uploader.error().isEmpty())
+        err << "sharing: stopped; the frames not answered wait for the next run" << Qt::endl;
+    uploader.stop(0); // requests under way are abandoned at once: their frames wait
+
     out << SharingSummary(uploader) << Qt::endl;
     const bool done = uploader.dryRun() ? caughtUp : uploader.counts().waiting == 0;
     return done && uploader.error().isEmpty() ? Success : SomeLeft;

@@ -48,14 +48,15 @@ private:
 // Says on err each change of the uploader (the server unreachable, back, a refusal, a failure
 // of the archive), one line each.
 void ReportSharing(Uploader& uploader, QTextStream& err);
-// "sharing: shared N, waiting M, refused K; server URL"
+// "sharing: shared N, waiting M, refused K; server URL" (the URL without credentials)
 QString SharingSummary(const Uploader& uploader);
 
 // corvane-decode [--archive FILE] --share-imported: queues the archive's frames that carry a
 // reception time and were never queued, then sends the queue until nothing waits (or SIGINT or
-// SIGTERM: what is left waits for the next run). A line on out says how many joined the queue,
-// the summary ends it. Returns 0 when nothing is left waiting, 1 when frames still wait or the
-// archive failed, 2 when sharing cannot start (the settings, the archive).
+// SIGTERM: requests under way are abandoned at once, and what is left waits for the next run). A
+// line on out says how many joined the queue, the summary ends it. Returns 0 when nothing is left
+// waiting, 1 when frames still wait (sharing stopped, or another process shares this archive's
+// queue), 2 when sharing cannot start (the settings, the archive).
 int RunShareImported(const QString& archive, const StationSettings& station, QTextStream& out,
                      QTextStream& err);
 

@@ -69,27 +69,6 @@ QNetworkRequest ShareRequest(const QUrl& url) {
     return request;
 }
 
-ShareAnswer ReadShareAnswer(QNetworkReply& reply, bool timedOut, int timeoutMs) {
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || status.toInt() == 0) {
-        if (timedOut)
-            return {ShareAnswer::Retry, QStringLiteral("no answer within %1 s").arg(timeoutMs / 1000.0)};
-        return {ShareAnswer::Retry, reply.errorString()};
-    }
-    const int code = status.toInt();
-    QString text = QStringLiteral("HTTP %1").arg(code);
-    const QString body = QString::fromUtf8(reply.readAll()).simplified();
-    const QString phrase =
-        reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().simplified();
-    if (!body.isEmpty())
-        text += QStringLiteral(": ") + (body.size() > 500 ? body.left(500) + QStringLiteral("...") : body);
-    else if (!phrase.isEmpty())
-        text += QLatin1Char(' ') + phrase;
-    if (code >= 200 && code < 300) return {ShareAnswer::Shared, QStringLiteral("HTTP %1").arg(code)};
-    if (code >= 400 && code < 500) return {ShareAnswer::Refused, text};
-    return {ShareAnswer::Retry, text};
-}
-
 std::optional<QString> AppendDryRun(const QString& path, const QByteArray& body) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))

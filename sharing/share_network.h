@@ -1,5 +1,7 @@
 #pragma once
 
+#include "share_answer.h"
+
 #include <QByteArray>
 #include <QNetworkProxyFactory>
 #include <QNetworkRequest>
@@ -28,15 +30,6 @@ QNetworkAccessManager* NewShareNetwork(QObject* parent);
 
 // The POST of one form body to the server.
 QNetworkRequest ShareRequest(const QUrl& url);
-
-// What the server's answer means for the frame sent.
-struct ShareAnswer {
-    enum Kind { Shared, Refused, Retry };
-    Kind kind = Retry;
-    QString text; // "HTTP 201", or the reason of a refusal or a failure
-};
-// The answer of a finished reply; timedOut when it was abandoned for taking too long.
-ShareAnswer ReadShareAnswer(QNetworkReply& reply, bool timedOut, int timeoutMs);
 
 // Appends one form body and a line end to the dry run's file; why not when it cannot.
 std::optional<QString> AppendDryRun(const QString& file, const QByteArray& body);

@@ -1,5 +1,6 @@
 #include "share_queue.h"
 
+#include <QDateTime>
 #include <QSqlError>
 #include <QVariant>
 
@@ -9,7 +10,15 @@ namespace {
 
 enum State { Waiting = 0, Shared = 1, Refused = 2 };
 
+qint64 Now(std::optional<qint64> nowMs) {
+    return nowMs ? *nowMs : QDateTime::currentMSecsSinceEpoch();
+}
+
 } // namespace
+
+bool PlausibleReceptionTime(qint64 receivedMs, qint64 nowMs) {
+    return receivedMs >= FirstPlausibleReceptionMs && receivedMs <= nowMs + PlausibleAheadMs;
+}
 
 QString ShareCountsText(const ShareCounts& counts) {
     return QStringLiteral("shared %1, waiting %2, refused %3")
@@ -34,22 +43,27 @@ bool ShareQueue::prepare(QSqlQuery& query, const char* sql) {
     return query.prepare(QString::fromLatin1(sql)) || fail(query);
 }
 
-std::optional<qint64> ShareQueue::queueArchived() {
+std::optional<qint64> ShareQueue::queueArchived(std::optional<qint64> nowMs) {
     QSqlQuery query(archive_.database());
-    if (!query.exec(
-            QStringLiteral("INSERT INTO share (frame) SELECT id FROM frame WHERE received_ms IS NOT NULL "
-                           "AND id NOT IN (SELECT frame FROM share) ORDER BY received_ms, id"))) {
+    query.prepare(
+        QStringLiteral("INSERT INTO share (frame) SELECT id FROM frame WHERE received_ms BETWEEN ? AND ? "
+                       "AND id NOT IN (SELECT frame FROM share) ORDER BY received_ms, id"));
+    query.addBindValue(FirstPlausibleReceptionMs);
+    query.addBindValue(Now(nowMs) + PlausibleAheadMs);
+    if (!query.exec()) {
         fail(query);
         return std::nullopt;
     }
     return query.numRowsAffected();
 }
 
-std::optional<bool> ShareQueue::queueFrame(qint64 frameId) {
+std::optional<bool> ShareQueue::queueFrame(qint64 frameId, std::optional<qint64> nowMs) {
     QSqlQuery query(archive_.database());
     query.prepare(QStringLiteral("INSERT OR IGNORE INTO share (frame) SELECT id FROM frame WHERE id = ? AND "
-                                 "received_ms IS NOT NULL"));
+                                 "received_ms BETWEEN ? AND ?"));
     query.addBindValue(frameId);
+    query.addBindValue(FirstPlausibleReceptionMs);
+    query.addBindValue(Now(nowMs) + PlausibleAheadMs);
     if (!query.exec()) {
         fail(query);
         return std::nullopt;

@@ -22,6 +22,12 @@ struct ShareCounts {
 // "shared N, waiting M, refused K", as the window's status line and corvane-decode say it.
 QString ShareCountsText(const ShareCounts& counts);
 
+// A reception time is plausible from 2000-01-01 UTC to a day after now (ms since 1970 UTC): a
+// frame with another (a clock not set, a time stamp damaged) is never queued or sent.
+inline constexpr qint64 FirstPlausibleReceptionMs = 946684800000;
+inline constexpr qint64 PlausibleAheadMs = 24 * 60 * 60 * 1000;
+bool PlausibleReceptionTime(qint64 receivedMs, qint64 nowMs);
+
 // A frame waiting to be shared.
 struct QueuedFrame {
     qint64 id = 0;      // its place in the queue: frames are sent in this order
@@ -46,11 +52,12 @@ class ShareQueue {
 public:
     explicit ShareQueue(Archive& archive);
 
-    // Queues every frame of the archive that has a reception time and was never queued, in the
-    // order of reception; how many joined.
-    std::optional<qint64> queueArchived();
-    // Queues one frame of the archive (once: nothing when it was queued before); whether it joined.
-    std::optional<bool> queueFrame(qint64 frameId);
+    // Queues every frame of the archive that has a plausible reception time (nowMs: the system's
+    // clock when none) and was never queued, in the order of reception; how many joined.
+    std::optional<qint64> queueArchived(std::optional<qint64> nowMs = std::nullopt);
+    // Queues one frame of the archive (once: nothing when it was queued before), if its reception
+    // time is plausible; whether it joined.
+    std::optional<bool> queueFrame(qint64 frameId, std::optional<qint64> nowMs = std::nullopt);
 
     std::optional<ShareCounts> counts();
     // The waiting frames queued after the one of id after, in queue order, at most limit of them.

@@ -146,11 +146,11 @@ std::optional<StationPosition> CheckPosition(const QString& text, QString* why) 
 }
 
 std::optional<int> CheckNoradId(const QString& text, QString* why) {
+    // Digits only: " 5" or "+5" is a typing slip, not an ID.
     static const QRegularExpression form(QStringLiteral("^[0-9]{1,9}$"));
-    const QString t = text.trimmed();
-    if (!form.match(t).hasMatch() || t.toInt() == 0)
+    if (!form.match(text).hasMatch() || text.toInt() == 0)
         return Refuse<int>(why, QStringLiteral("A NORAD ID is a whole number from 1 to 999999999."));
-    return t.toInt();
+    return text.toInt();
 }
 
 std::optional<QUrl> CheckServerUrl(const QString& text, QString* why) {
@@ -177,6 +177,7 @@ std::optional<QUrl> CheckServerUrl(const QString& text, QString* why) {
     if (host.isEmpty()) return Refuse<QUrl>(why, QStringLiteral("The URL names no server."));
     if (!IsHostAddress(host) && !IsHostName(host))
         return Refuse<QUrl>(why, QStringLiteral("%1 is neither a host name nor an address.").arg(host));
+    if (url.port() == 0) return Refuse<QUrl>(why, QStringLiteral("Port 0 is no server's port."));
     return url;
 }
 
@@ -187,6 +188,12 @@ std::optional<QString> StationIncomplete(const StationSettings& station) {
     if (station.noradId <= 0) return QStringLiteral("Give the satellite's NORAD ID.");
     if (!CheckServerUrl(station.serverUrl, &why)) return why;
     return std::nullopt;
+}
+
+QString ShownUrl(const QString& url) {
+    const QUrl parsed(url.trimmed());
+    if (!parsed.isValid()) return QStringLiteral("(a URL that is not valid)");
+    return parsed.toString(QUrl::RemoveUserInfo);
 }
 
 QString PositionText(const StationPosition& position) {

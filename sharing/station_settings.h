@@ -47,13 +47,16 @@ std::optional<QString> CheckCallSign(const QString& text, QString* why);
 // middle of its square.
 std::optional<StationPosition> CheckPosition(const QString& text, QString* why);
 std::optional<StationPosition> LocatorPosition(const QString& locator);
-// A NORAD catalogue number: 1 to 999999999.
+// A NORAD catalogue number: 1 to 999999999, in digits only.
 std::optional<int> CheckNoradId(const QString& text, QString* why);
 // An http or https URL with a valid host name or address, or a file:///path URL (the dry run).
-// Nothing is looked up: the host's form alone is checked.
+// Nothing is looked up: the host's form alone is checked; port 0 is refused.
 std::optional<QUrl> CheckServerUrl(const QString& text, QString* why);
 // Whether every value needed to share is there and sound; why not when it is not.
 std::optional<QString> StationIncomplete(const StationSettings& station);
+
+// The URL as it is shown (messages, summaries, refusals kept): without a user name and password.
+QString ShownUrl(const QString& url);
 
 // A position as the settings and the dialog show it: "49.73145,8.95564".
 QString PositionText(const StationPosition& position);

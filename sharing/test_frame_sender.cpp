@@ -31,6 +31,7 @@ void TestFrameSender::send(const StationSettings& station) {
     if (!network_) network_ = NewShareNetwork(this);
     QNetworkReply* reply = network_->post(ShareRequest(url), body);
     reply_ = reply;
+    BoundAnswer(reply);
     QTimer::singleShot(timeoutMs_, reply, [reply] {
         reply->setProperty("timedOut", true);
         reply->abort();
@@ -38,7 +39,8 @@ void TestFrameSender::send(const StationSettings& station) {
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         reply_.clear(); // another may be sent from now on
-        const ShareAnswer answer = ReadShareAnswer(*reply, reply->property("timedOut").toBool(), timeoutMs_);
+        const ShareAnswer answer = ReadShareAnswer(*reply, reply->property("timedOut").toBool(), timeoutMs_,
+                                                   QDateTime::currentMSecsSinceEpoch());
         switch (answer.kind) {
         case ShareAnswer::Shared:
             emit answered(true, QStringLiteral("The server took the test frame (%1).").arg(answer.text));
@@ -48,6 +50,9 @@ void TestFrameSender::send(const StationSettings& station) {
             break;
         case ShareAnswer::Retry:
             emit answered(false, QStringLiteral("No answer from the server: %1").arg(answer.text));
+            break;
+        case ShareAnswer::Stop:
+            emit answered(false, QStringLiteral("The test frame was not taken: %1").arg(answer.text));
             break;
         }
     });

@@ -37,7 +37,7 @@ qint64 Uploader::now() const {
 
 std::optional<QString> Uploader::start() {
     if (started_) return std::nullopt;
-    stopped_ = pausing_ = unreachable_ = drainedSaid_ = false;
+    stopped_ = pausing_ = unreachable_ = drainedSaid_ = sharedElsewhere_ = false;
     written_ = 0;
     error_.clear();
     if (const auto why = StationIncomplete(station_))
@@ -49,12 +49,19 @@ std::optional<QString> Uploader::start() {
         archive_.reset();
         return message;
     }
+    QString why;
+    if (const auto locked = lock_.take(archivePath_, &why); locked != ShareLock::Taken) {
+        sharedElsewhere_ = locked == ShareLock::HeldElsewhere;
+        archive_.reset();
+        return why;
+    }
     queue_ = std::make_unique<ShareQueue>(*archive_);
     const auto counts = queue_->counts();
     if (!counts) {
         const QString message = queue_->failure();
         queue_.reset();
         archive_.reset();
+        lock_.release();
         return message;
     }
     counts_ = *counts;
@@ -138,12 +145,18 @@ void Uploader::send(const QueuedFrame& frame) {
         recordRefused(frame, QStringLiteral("not sent: the frame has no reception time"));
         return;
     }
+    if (!PlausibleReceptionTime(*frame.receivedMs, now())) {
+        recordRefused(frame, QStringLiteral("not sent: the reception time %1 is not plausible")
+                                 .arg(SidsTimestamp(*frame.receivedMs)));
+        return;
+    }
     if (dryRun_) {
         sendToFile(frame);
         return;
     }
     const QByteArray body = SidsFormBody(station_, frame.ax25, *frame.receivedMs);
     QNetworkReply* reply = network_->post(ShareRequest(url_), body);
+    BoundAnswer(reply);
     inFlight_.emplace(reply, frame);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
     QTimer::singleShot(options_.timeoutMs, reply, [reply] {
@@ -155,8 +168,8 @@ void Uploader::send(const QueuedFrame& frame) {
 void Uploader::sendToFile(const QueuedFrame& frame) {
     if (const auto why =
             AppendDryRun(url_.toLocalFile(), SidsFormBody(station_, frame.ax25, *frame.receivedMs))) {
-        pending_.push_front(frame); // the next try goes on with it: what was written is not written again
-        retryLater(*why);
+        // Retrying would write into the same void: the user chooses another file.
+        fail(QStringLiteral("Sharing stopped: the dry run %1. The frames wait.").arg(*why));
         return;
     }
     ++written_;
@@ -174,7 +187,7 @@ void Uploader::finished(QNetworkReply* reply) {
     inFlight_.erase(it);
     reply->deleteLater();
     const ShareAnswer answer =
-        ReadShareAnswer(*reply, reply->property("timedOut").toBool(), options_.timeoutMs);
+        ReadShareAnswer(*reply, reply->property("timedOut").toBool(), options_.timeoutMs, now());
     switch (answer.kind) {
     case ShareAnswer::Shared:
         recordShared(frame);
@@ -183,7 +196,12 @@ void Uploader::finished(QNetworkReply* reply) {
         recordRefused(frame, answer.text);
         break;
     case ShareAnswer::Retry:
-        retryLater(answer.text);
+        retryLater(answer.text, answer.waitMs);
+        break;
+    case ShareAnswer::Stop:
+        recordAnswers(); // the answers that came before it are kept
+        fail(QStringLiteral("Sharing stopped: %1 answered %2. The frames wait.")
+                 .arg(ShownUrl(station_.serverUrl), answer.text));
         break;
     }
     afterAnswer();
@@ -198,7 +216,7 @@ void Uploader::afterAnswer() {
     // The retry waits for every answer under way, so that it starts again at the oldest frame
     // without sending one twice at once.
     if (inFlight_.empty() && !retry_.isActive()) {
-        retry_.start(retryMs_);
+        retry_.start(nextRetryMs_);
         retryMs_ = std::min(retryMs_ * 2, options_.lastRetryMs);
     }
 }
@@ -251,17 +269,18 @@ void Uploader::recordAnswers() {
     emit countsChanged(counts_);
 }
 
-void Uploader::retryLater(const QString& reason) {
+void Uploader::retryLater(const QString& reason, std::optional<int> askedMs) {
     recordAnswers(); // what came before the failure is said before it
     if (!pausing_) {
         pausing_ = true;
+        nextRetryMs_ = std::max(retryMs_, std::min(askedMs.value_or(0), MaxRetryAfterMs));
         if (!dryRun_) { // the next try starts again at the oldest frame not answered
             pending_.clear();
             lastFetched_ = 0;
         }
         if (!unreachable_) {
             unreachable_ = true;
-            emit unreachable(reason, retryMs_);
+            emit unreachable(reason, nextRetryMs_);
         }
     }
     if (dryRun_) afterAnswer();
@@ -276,6 +295,7 @@ void Uploader::resume() {
 
 void Uploader::fail(const QString& message) {
     if (!error_.isEmpty()) return;
+    pending_.clear();
     error_ = message;
     stopped_ = true;
     retry_.stop();
@@ -313,6 +333,7 @@ void Uploader::stop(int graceMs) {
     started_ = false;
     queue_.reset();
     archive_.reset();
+    lock_.release();
 }
 
 } // namespace corvane

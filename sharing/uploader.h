@@ -1,6 +1,8 @@
 #pragma once
 
 #include "archive.h"
+#include "share_answer.h"
+#include "share_lock.h"
 #include "share_queue.h"
 #include "station_settings.h"
 
@@ -30,12 +32,16 @@ struct UploaderOptions {
 // Sends the frames of the station archive's sharing queue to the server, one HTTP POST a frame
 // (SidsFormBody), in queue order, at most maxInFlight at once over connections kept alive, and
 // records each answer in the queue as it comes: any 2xx shares the frame, a 4xx refuses it for
-// good with the server's reason, and a 5xx, a timeout or a network error stops the sending for
-// a while (firstRetryMs, doubling to lastRetryMs) after which it starts again at the oldest frame
-// not answered. A file:///path URL is the dry run: each waiting form body is appended to that file
-// as a line instead, once a run, and the queue is left as it stands (the frames still wait for a
-// server). It works on the event loop of its thread, with a connection to the archive of its
-// own; other programs and threads may add to the queue meanwhile (queueChanged()).
+// good with the server's reason, and a 5xx, a 408, a 429, a timeout or a network error stops the
+// sending for a while (firstRetryMs, doubling to lastRetryMs, or longer when the server asks so
+// with Retry-After) after which it starts again at the oldest frame not answered. An answer that
+// says the URL or the station is wrong (3xx, 401, 403, 404, 405) stops sharing (failed()), and
+// the frames wait. A frame whose reception time is not plausible is refused without being sent.
+// A file:///path URL is the dry run: each waiting form body is appended to that file as a line
+// instead, once a run, and the queue is left as it stands (the frames still wait for a server);
+// a file that cannot be written stops it. One uploader at a time shares an archive's queue, in
+// all processes (ShareLock). It works on the event loop of its thread, with a connection to the
+// archive of its own; other programs and threads may add to the queue meanwhile (queueChanged()).
 class Uploader final : public QObject {
     Q_OBJECT
 
@@ -45,8 +51,11 @@ public:
     ~Uploader() override;
 
     // Opens (or creates) the archive and starts sending what waits; the message when the
-    // station's settings are incomplete or the archive cannot be used.
+    // station's settings are incomplete, the archive cannot be used or another uploader shares its
+    // queue (sharedElsewhere()).
     std::optional<QString> start();
+    // start() found another uploader, in this process or another, sharing the archive's queue.
+    bool sharedElsewhere() const { return sharedElsewhere_; }
     // Frames may have joined the queue: counts them and sends them too.
     void queueChanged();
     // Queues the archive's frames that have a reception time and were never queued; how many.
@@ -67,7 +76,8 @@ public:
     bool serverUnreachable() const { return unreachable_; }
     // The latest refusals, the latest first; none after a failure.
     std::vector<ShareRefusal> lastRefusals(int limit);
-    // Why the uploader stopped on its own (the archive failed); empty while all goes well.
+    // Why the uploader stopped on its own (the archive failed, the server said the URL or the
+    // station is wrong, the dry run's file cannot be written); empty while all goes well.
     const QString& error() const { return error_; }
     const StationSettings& station() const { return station_; }
     const QString& archivePath() const { return archivePath_; }
@@ -82,7 +92,8 @@ signals:
     void refused(const corvane::ShareRefusal& refusal);
     // Nothing waits and nothing is under way.
     void drained();
-    // The archive failed: nothing more is sent (said once).
+    // Sharing stopped (the archive failed, the URL or the station is wrong, the dry run's file
+    // cannot be written): nothing more is sent, the frames wait (said once).
     void failed(const QString& message);
 
 private:
@@ -95,7 +106,7 @@ private:
     void recordRefused(const QueuedFrame& frame, const QString& reason);
     // Answers are recorded together, once the event loop has taken every answer that came.
     void recordAnswers();
-    void retryLater(const QString& reason);
+    void retryLater(const QString& reason, std::optional<int> askedMs = std::nullopt);
     void resume();
     void afterAnswer();
     void fail(const QString& message);
@@ -109,8 +120,10 @@ private:
     std::unique_ptr<Archive> archive_;
     std::unique_ptr<ShareQueue> queue_;
     QNetworkAccessManager* network_ = nullptr;
+    ShareLock lock_;
     QTimer retry_;
     int retryMs_ = 0;
+    int nextRetryMs_ = 0; // the wait before the next try: retryMs_, or longer when the server asked
     std::deque<QueuedFrame> pending_; // fetched from the queue, not sent yet
     qint64 lastFetched_ = 0;          // the queue id of the last frame fetched
     std::map<QNetworkReply*, QueuedFrame> inFlight_;
@@ -122,6 +135,7 @@ private:
     bool recordDue_ = false;
     ShareCounts counts_;
     bool started_ = false;
+    bool sharedElsewhere_ = false;
     bool stopped_ = false;
     bool pausing_ = false; // a failure: no more sending until the retry
     bool unreachable_ = false;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace corvane {
@@ -28,8 +29,8 @@ protected:
         ASSERT_TRUE(server.listen()) << server.error().toStdString();
         archive = dir.filePath(QStringLiteral("station.sqlite"));
     }
-    // Runs corvane-decode with the arguments, @ standing for the test's folder and {url} for the
-    // server's.
+    // Runs corvane-decode with the arguments, @ standing for the test's folder, {url} for the
+    // server's and {url with password} for it with user:secret@.
     int run(const QStringList& args) {
         out.clear();
         err.clear();
@@ -40,7 +41,11 @@ protected:
         return RunDecodeCommand(full, dir.path(), o, e);
     }
     QString at(QString text) const {
-        return text.replace(QLatin1Char('@'), dir.path()).replace(QLatin1String("{url}"), server.url());
+        QString withPassword = server.url();
+        withPassword.replace(QLatin1String("http://"), QLatin1String("http://user:secret@"));
+        return text.replace(QLatin1Char('@'), dir.path())
+            .replace(QLatin1String("{url}"), server.url())
+            .replace(QLatin1String("{url with password}"), withPassword);
     }
     QStringList station() const {
         return {"--station", "dl1abc", "--position", "JN49fr", "--norad", "99999", "--share-url", "{url}"};
@@ -101,6 +106,108 @@ TEST_F(ShareCommand, SaysARefusalAndAServerThatFailsAndComesBack) {
     EXPECT_EQ(out.toStdString(), at("@/station.sqlite: 1 frames queued for sharing\n"
                                     "sharing: shared 1, waiting 0, refused 1; server {url}\n")
                                      .toStdString());
+}
+
+// A server's text made to take over the terminal is shown as printable text on one line, and the
+// password of the URL is never shown, nor kept with a refusal.
+TEST_F(ShareCommand, ShowsNoEscapesNorTheUrlsPassword) {
+    testing::StoreFrames(archive, testing::Pass(1));
+    server.script({SidsServer::ServerError, SidsServer::Hostile});
+    QStringList args{"--archive", "@/station.sqlite", "--share-imported"};
+    args += station();
+    args.last() = QStringLiteral("{url with password}");
+    EXPECT_EQ(run(args), 0);
+    EXPECT_EQ(
+        err.toStdString(),
+        at("sharing: cannot reach {url}: HTTP 500: <h1>Server Error (500)</h1>; trying again in 1 s and "
+           "longer\n"
+           "sharing: {url} takes frames again\n"
+           "sharing: the server refused the frame received 2009-09-28T08:00:00.042Z: HTTP 400: bad frame "
+           "ringnul evil over next line\n")
+            .toStdString());
+    EXPECT_EQ(out.toStdString(), at("@/station.sqlite: 1 frames queued for sharing\n"
+                                    "sharing: shared 0, waiting 0, refused 1; server {url}\n")
+                                     .toStdString());
+    EXPECT_EQ(testing::QueueRows(archive),
+              (std::vector<testing::QueueRow>{{1, 2, "HTTP 400: bad frame ringnul evil over next line"}}));
+}
+
+// A server that says the URL is wrong stops the run with the frames waiting (status 1).
+TEST_F(ShareCommand, StopsWhenTheUrlIsWrong) {
+    testing::StoreFrames(archive, testing::Pass(2));
+    server.script({}, SidsServer::NotFound);
+    QStringList args{"--archive", "@/station.sqlite", "--share-imported"};
+    args += station();
+    args.last() = QStringLiteral("{url with password}");
+    EXPECT_EQ(run(args), 1);
+    EXPECT_EQ(err.toStdString(), at("Sharing stopped: {url} answered HTTP 404 Not Found: no telemetry server "
+                                    "takes frames at this URL; check the server URL. The frames wait.\n")
+                                     .toStdString());
+    EXPECT_EQ(out.toStdString(), at("@/station.sqlite: 2 frames queued for sharing\n"
+                                    "sharing: shared 0, waiting 2, refused 0; server {url}\n")
+                                     .toStdString());
+    EXPECT_EQ(testing::QueueRows(archive), (std::vector<testing::QueueRow>{{1, 0, ""}, {2, 0, ""}}));
+}
+
+// SIGINT with requests under way: they are abandoned at once, and their frames wait even when
+// the answers come right after.
+TEST_F(ShareCommand, SigintAbandonsTheRequestsUnderWay) {
+    testing::StoreFrames(archive, testing::Pass(3));
+    server.script({}, SidsServer::Held);
+    QStringList args{"--archive", "@/station.sqlite", "--share-imported"};
+    args += station();
+    for (QString& arg : args)
+        arg = at(arg);
+    QProcess decode;
+    decode.start(QStringLiteral(CORVANE_DECODE), args);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 3; }, 20000));
+    ASSERT_EQ(::kill(pid_t(decode.processId()), SIGINT), 0);
+    QByteArray errors;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            errors += decode.readAllStandardError();
+            return errors.contains('\n');
+        },
+        20000));
+    EXPECT_EQ(errors.toStdString(), "sharing: stopped; the frames not answered wait for the next run\n");
+    server.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decode.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(decode.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(decode.readAllStandardOutput())
+                    .endsWith(at("sharing: shared 0, waiting 3, refused 0; server {url}\n")));
+    EXPECT_EQ(testing::QueueRows(archive),
+              (std::vector<testing::QueueRow>{{1, 0, ""}, {2, 0, ""}, {3, 0, ""}}));
+}
+
+// Two runs on one archive at once: the second says another process shares its frames and leaves
+// them to it (status 1: frames still wait); each frame is POSTed exactly once.
+TEST_F(ShareCommand, OneProcessSharesAnArchiveAtATime) {
+    constexpr int Frames = 40;
+    testing::StoreFrames(archive, testing::Pass(Frames));
+    server.script({SidsServer::Held}, SidsServer::Created);
+    QStringList args{"--archive", "@/station.sqlite", "--share-imported"};
+    args += station();
+    QStringList first = args;
+    for (QString& arg : first)
+        arg = at(arg);
+    QProcess decode;
+    decode.start(QStringLiteral(CORVANE_DECODE), first);
+    // The first run shares: its first frame waits for the answer the server holds.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == std::size_t(Frames); }, 20000));
+    EXPECT_EQ(run(args), 1);
+    EXPECT_EQ(err.toStdString(), at("Another process shares the frames of @/station.sqlite (the window or "
+                                    "corvane-decode): it sends them, this one does not.\n")
+                                     .toStdString());
+    EXPECT_EQ(out.toStdString(), "");
+    server.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decode.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(decode.exitCode(), 0);
+    QList<QByteArray> bodies = server.bodies();
+    std::sort(bodies.begin(), bodies.end());
+    EXPECT_EQ(bodies.size(), Frames);
+    EXPECT_EQ(std::adjacent_find(bodies.begin(), bodies.end()), bodies.end()) << "a frame POSTed twice";
+    for (const auto& row : testing::QueueRows(archive))
+        EXPECT_EQ(row.state, 1) << row.frame;
 }
 
 // The dry run writes what would be sent and leaves the queue waiting for a server.
@@ -172,6 +279,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadUrl",
                   {"--archive", "@/station.sqlite", "--share-imported", "--share-url", "ftp://127.0.0.1/t/"},
                   "Bad --share-url ftp://127.0.0.1/t/: Only http, https and file URLs are used (not ftp).\n"},
+        UsageCase{"NoradWithASpace",
+                  {"--archive", "@/station.sqlite", "--share-imported", "--station", "DL1ABC", "--position",
+                   "JN49fr", "--norad", " 5", "--share-url", "{url}"},
+                  "Bad --norad  5: A NORAD ID is a whole number from 1 to 999999999.\n"},
+        UsageCase{
+            "PortZero",
+            {"--archive", "@/station.sqlite", "--share-imported", "--share-url", "http://127.0.0.1:0/t/"},
+            "Bad --share-url http://127.0.0.1:0/t/: Port 0 is no server's port.\n"},
         UsageCase{"NothingRemembered",
                   {"--archive", "@/station.sqlite", "--share-imported"},
                   "Cannot share frames: Give the station's call sign. (--station, --position, --norad, "

@@ -45,11 +45,12 @@ public:
             },
             WaitMs);
     }
-    void kill9() {
-        process_.kill(); // SIGKILL
+    // SIGKILL; returns once the server saw every connection of the helper close, and so read
+    // what the helper sent before it died.
+    void kill9(const SidsServer& server) {
+        process_.kill();
         EXPECT_TRUE(QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, WaitMs));
-        // What it sent before it died reaches the server's loop.
-        QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionsOpen() == 0; }, WaitMs));
     }
     bool awaitExit() {
         return QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, WaitMs) &&
@@ -102,7 +103,7 @@ TEST_P(ShareKillTest, KilledWhileTheServerIsDownEachFrameArrivesOnceInOrder) {
     {
         Helper helper(archive, server.url(), inFlight, false);
         ASSERT_TRUE(helper.awaitLine("unreachable"));
-        helper.kill9();
+        helper.kill9(server);
     }
     ASSERT_EQ(testing::QueueRows(archive).size(), std::size_t(Frames));
     ASSERT_TRUE(server.listen(port)) << server.error().toStdString();
@@ -127,7 +128,7 @@ TEST_P(ShareKillTest, KilledWhileSendingResendsOnlyWhatWasUnderWay) {
     {
         Helper helper(archive, server.url(), inFlight, false);
         ASSERT_TRUE(helper.awaitLine("shared 20"));
-        helper.kill9();
+        helper.kill9(server);
     }
     const qint64 takenBefore = server.accepted().size();
     qint64 recorded = 0;

@@ -1,10 +1,15 @@
 // The queue in the station archive: an archive of the version before sharing gets it when it is
-// opened for writing, and the refusals come back latest first.
+// opened for writing, the refusals come back latest first, and frames without a plausible
+// reception time are neither queued nor sent.
 
 #include "share_kit.h"
 #include "share_queue.h"
+#include "sids_server.h"
+#include "uploader.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +91,58 @@ TEST(ShareQueueTest, RecordsAnswersAndGivesTheLatestRefusalsFirst) {
     ASSERT_EQ(waiting->size(), 1u);
     EXPECT_EQ((*waiting)[0].id, 4);
 }
+
+struct ReceptionCase {
+    const char* name;
+    qint64 receivedMs;
+    const char* refusal; // empty: plausible, queued and shared
+};
+
+class ReceptionTimeTest : public ::testing::TestWithParam<ReceptionCase> {};
+
+constexpr qint64 Now = 1800000000000; // 2027-01-15T08:00:00Z
+
+// Queued from the archive only with a plausible time; queued before (by a version that did not
+// check), refused without being sent.
+TEST_P(ReceptionTimeTest, OnlyPlausibleTimesAreQueuedAndSent) {
+    const ReceptionCase& c = GetParam();
+    const bool plausible = std::string(c.refusal).empty();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("station.sqlite"));
+    testing::StoreFrames(path, {{testing::ArchivedFrame(1254124800u), c.receivedMs}});
+    {
+        Archive archive;
+        ASSERT_EQ(archive.open(path, Archive::ReadWrite), std::nullopt);
+        ShareQueue queue(archive);
+        EXPECT_EQ(queue.queueArchived(Now), plausible ? 1 : 0);
+        EXPECT_EQ(queue.queueFrame(1, Now), false); // queued already, or not plausible
+        QSqlQuery query(archive.database());
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT OR IGNORE INTO share (frame) VALUES (1)")));
+    }
+    testing::SidsServer server;
+    ASSERT_TRUE(server.listen()) << server.error().toStdString();
+    Uploader u(path, testing::TestStation(server.url()), {.clock = [] { return Now; }});
+    QSignalSpy drained(&u, &Uploader::drained);
+    ASSERT_EQ(u.start(), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return u.idle() && !drained.isEmpty(); }, 10000));
+    EXPECT_EQ(server.requests().size(), plausible ? 1u : 0u);
+    EXPECT_EQ(testing::QueueRows(path),
+              (std::vector<testing::QueueRow>{{1, plausible ? 1 : 2, QString::fromUtf8(c.refusal)}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, ReceptionTimeTest,
+    ::testing::Values(
+        ReceptionCase{"Now", Now, ""}, ReceptionCase{"TwoThousand", 946684800000, ""},
+        ReceptionCase{"ADayAhead", Now + 86400000, ""},
+        ReceptionCase{"BeforeTwoThousand", 946684799999,
+                      "not sent: the reception time 1999-12-31T23:59:59.999Z is not plausible"},
+        ReceptionCase{"Zero", 0, "not sent: the reception time 1970-01-01T00:00:00.000Z is not plausible"},
+        ReceptionCase{"Negative", -1,
+                      "not sent: the reception time 1969-12-31T23:59:59.999Z is not plausible"},
+        ReceptionCase{"PastADayAhead", Now + 86400001,
+                      "not sent: the reception time 2027-01-16T08:00:00.001Z is not plausible"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace corvane

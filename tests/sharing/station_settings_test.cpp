@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"Empty", "", "Not a URL: give https://host/path/ or file:///path/out.txt."},
         UrlCase{"FileOnAnotherHost", "file://server/share/out.txt",
                 "A dry run names a file on this machine: file:///path/out.txt."},
+        UrlCase{"PortZero", "http://127.0.0.1:0/api/telemetry/", "Port 0 is no server's port."},
+        UrlCase{"PortZeroOfAName", "https://db.example.org:0/t", "Port 0 is no server's port."},
         UrlCase{"FileFolder", "file:///tmp/share/",
                 "A dry run names a file on this machine: file:///path/out.txt."}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -155,14 +157,15 @@ TEST_P(NoradIdTest, TakesCatalogueNumbers) {
 }
 
 const char* const NoradWanted = "A NORAD ID is a whole number from 1 to 999999999.";
-INSTANTIATE_TEST_SUITE_P(NoradIds, NoradIdTest,
-                         ::testing::Values(TextCase{"Five", "43017", "43017", ""},
-                                           TextCase{"Nine", "999999999", "999999999", ""},
-                                           TextCase{"Zero", "0", "", NoradWanted},
-                                           TextCase{"Negative", "-5", "", NoradWanted},
-                                           TextCase{"Letters", "43O17", "", NoradWanted},
-                                           TextCase{"Ten", "1000000000", "", NoradWanted}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    NoradIds, NoradIdTest,
+    ::testing::Values(TextCase{"Five", "43017", "43017", ""}, TextCase{"Nine", "999999999", "999999999", ""},
+                      TextCase{"Zero", "0", "", NoradWanted}, TextCase{"Negative", "-5", "", NoradWanted},
+                      TextCase{"Letters", "43O17", "", NoradWanted},
+                      TextCase{"SpaceFirst", " 5", "", NoradWanted},
+                      TextCase{"SpaceAfter", "5 ", "", NoradWanted}, TextCase{"Plus", "+5", "", NoradWanted},
+                      TextCase{"Ten", "1000000000", "", NoradWanted}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StationSettingsTest, AreRememberedAndStartWithSharingOff) {
     QTemporaryDir dir;

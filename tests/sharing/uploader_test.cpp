@@ -10,6 +10,7 @@
 #include "uploader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslCertificate>
@@ -68,37 +69,71 @@ struct AnswerCase {
     std::vector<SidsServer::Answer> first; // the server's first answers
     QueueRow afterFirst;                   // the queue's row once the first answer came
     const char* unreachable;               // what the uploader said of the server, if anything
+    int retryMs;                           // the wait it said before the next try
+    const char* failed;                    // why sharing stopped ({url}, {host}: the server's)
     int requestsAtTheEnd;                  // the server got the frame this often in all
     QueueRow atTheEnd;                     // after the server answers 201 to every later request
 };
 
-class ServerAnswerTest : public UploaderTest, public ::testing::WithParamInterface<AnswerCase> {};
+class ServerAnswerTest : public UploaderTest, public ::testing::WithParamInterface<AnswerCase> {
+protected:
+    QString withServer(const char* text) const {
+        return QString::fromUtf8(text)
+            .replace(QLatin1String("{url}"), server.url())
+            .replace(QLatin1String("{host}"), QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    }
+};
 
 TEST_P(ServerAnswerTest, QueueHoldsWhatTheServerAnswered) {
     const AnswerCase& c = GetParam();
     testing::StoreFrames(archive, testing::Pass(1));
     ASSERT_EQ(queueArchived(), 1);
     server.script(c.first, SidsServer::Created);
-    auto u = uploader(server.url(), quick);
+    UploaderOptions options = quick;
+    // The server's Retry-After date is 07:28:02 UTC: half a second after this.
+    options.clock = [] { return qint64(1445412481500); };
+    auto u = uploader(server.url(), options);
     QSignalSpy unreachable(u.get(), &Uploader::unreachable);
     QSignalSpy back(u.get(), &Uploader::back);
     QSignalSpy refused(u.get(), &Uploader::refused);
+    QSignalSpy failed(u.get(), &Uploader::failed);
+    QSignalSpy drained(u.get(), &Uploader::drained);
 
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !server.requests().empty() && (u->idle() || u->serverUnreachable()); }, WaitMs));
+        [&] {
+            return !server.requests().empty() &&
+                   (u->idle() || u->serverUnreachable() || !u->error().isEmpty());
+        },
+        WaitMs));
     EXPECT_EQ(testing::QueueRows(archive), std::vector<QueueRow>{c.afterFirst});
     EXPECT_EQ(unreachable.size(), std::string(c.unreachable).empty() ? 0 : 1);
     if (!unreachable.isEmpty()) {
         EXPECT_EQ(unreachable.at(0).at(0).toString().toStdString(), c.unreachable);
+        EXPECT_EQ(unreachable.at(0).at(1).toInt(), c.retryMs);
     }
     EXPECT_EQ(refused.size(), c.afterFirst.state == 2 ? 1 : 0);
-
-    // Long enough for two retries: a refused frame is never sent again.
-    QTest::qWait(700);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return u->idle(); }, WaitMs));
+    ASSERT_EQ(failed.size(), std::string(c.failed).empty() ? 0 : 1);
+    if (!failed.isEmpty()) {
+        EXPECT_EQ(failed.at(0).at(0).toString().toStdString(), withServer(c.failed).toStdString());
+        // Sharing stopped with the frame waiting: the next start sends it.
+        u.reset();
+        u = uploader(server.url(), options);
+        QSignalSpy drainedAgain(u.get(), &Uploader::drained);
+        ASSERT_TRUE(drainedAgain.wait(WaitMs));
+    } else if (c.retryMs >= WaitMs) {
+        EXPECT_EQ(u->counts(), (ShareCounts{0, 1, 0})); // a wait too long for a test
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return testing::QueueRows(archive) == std::vector<QueueRow>{c.atTheEnd} && u->idle(); },
+            WaitMs));
+        EXPECT_EQ(back.size(), unreachable.size());
+        // The queue read again: a frame answered, shared or refused, is never sent again.
+        drained.clear();
+        u->queueChanged();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !drained.isEmpty(); }, WaitMs));
+    }
     EXPECT_EQ(int(server.requests().size()), c.requestsAtTheEnd);
     EXPECT_EQ(testing::QueueRows(archive), std::vector<QueueRow>{c.atTheEnd});
-    EXPECT_EQ(back.size(), unreachable.size());
     for (const auto& request : server.requests()) {
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.target, "/api/telemetry/");
@@ -109,35 +144,130 @@ TEST_P(ServerAnswerTest, QueueHoldsWhatTheServerAnswered) {
 const QueueRow Shared{1, 1, ""};
 const QueueRow Waiting{1, 0, ""};
 
+const QueueRow BadRequestRefusal{
+    1, 2,
+    R"(HTTP 400: {"frame": ["This field is required."], "noradID": ["Invalid pk \"99999\" - )"
+    R"(object does not exist."]})"};
+
 INSTANTIATE_TEST_SUITE_P(
     Answers, ServerAnswerTest,
     ::testing::Values(
-        AnswerCase{"Created", {SidsServer::Created}, Shared, "", 1, Shared},
+        AnswerCase{"Created", {SidsServer::Created}, Shared, "", 0, "", 1, Shared},
         AnswerCase{
-            "BadRequest",
-            {SidsServer::BadRequest},
-            QueueRow{
-                1, 2,
-                R"(HTTP 400: {"frame": ["This field is required."], "noradID": ["Invalid pk \"99999\" - )"
-                R"(object does not exist."]})"},
-            "",
-            1,
-            QueueRow{
-                1, 2,
-                R"(HTTP 400: {"frame": ["This field is required."], "noradID": ["Invalid pk \"99999\" - )"
-                R"(object does not exist."]})"}},
+            "BadRequest", {SidsServer::BadRequest}, BadRequestRefusal, "", 0, "", 1, BadRequestRefusal},
         AnswerCase{"ServerError",
                    {SidsServer::ServerError},
                    Waiting,
                    "HTTP 500: <h1>Server Error (500)</h1>",
+                   100,
+                   "",
                    2,
                    Shared},
-        AnswerCase{"Late", {SidsServer::Late}, Waiting, "no answer within 0.3 s", 2, Shared},
+        AnswerCase{"Late", {SidsServer::Late}, Waiting, "no answer within 0.3 s", 100, "", 2, Shared},
         // Qt's network access sends a request again at once when its connection is reset
         // before the answer: a reset alone is no failure of the server.
-        AnswerCase{"Reset", {SidsServer::Reset}, Shared, "", 2, Shared},
-        AnswerCase{
-            "ResetTwice", {SidsServer::Reset, SidsServer::Reset}, Waiting, "Connection closed", 3, Shared}),
+        AnswerCase{"Reset", {SidsServer::Reset}, Shared, "", 0, "", 2, Shared},
+        AnswerCase{"ResetTwice",
+                   {SidsServer::Reset, SidsServer::Reset},
+                   Waiting,
+                   "Connection closed",
+                   100,
+                   "",
+                   3,
+                   Shared},
+        // Too many requests, or too slow a request: the frame is sent again, after the wait the
+        // server asks for.
+        AnswerCase{"TooMany", {SidsServer::TooMany}, Waiting, "HTTP 429: slow down", 1000, "", 2, Shared},
+        AnswerCase{"TooManyUntilADate",
+                   {SidsServer::TooManyUntil},
+                   Waiting,
+                   "HTTP 429: slow down",
+                   500,
+                   "",
+                   2,
+                   Shared},
+        AnswerCase{"TooManyForADay",
+                   {SidsServer::TooManyForADay},
+                   Waiting,
+                   "HTTP 429: come back tomorrow",
+                   3600000,
+                   "",
+                   1,
+                   Waiting},
+        AnswerCase{"RequestTimeout",
+                   {SidsServer::RequestTimeout},
+                   Waiting,
+                   "HTTP 408: too slow",
+                   100,
+                   "",
+                   2,
+                   Shared},
+        // The URL or the station is wrong: sharing stops, the frame waits.
+        AnswerCase{"NotFound",
+                   {SidsServer::NotFound},
+                   Waiting,
+                   "",
+                   0,
+                   "Sharing stopped: {url} answered HTTP 404 Not Found: no telemetry server takes frames at "
+                   "this URL; check the server URL. The frames wait.",
+                   2,
+                   Shared},
+        AnswerCase{"NotAllowed",
+                   {SidsServer::NotAllowed},
+                   Waiting,
+                   "",
+                   0,
+                   "Sharing stopped: {url} answered HTTP 405 Method Not Allowed: no telemetry server takes "
+                   "frames at this URL; check the server URL. The frames wait.",
+                   2,
+                   Shared},
+        AnswerCase{"Unauthorized",
+                   {SidsServer::Unauthorized},
+                   Waiting,
+                   "",
+                   0,
+                   "Sharing stopped: {url} answered HTTP 401 Unauthorized: the server does not take frames "
+                   "from this station; check the station's settings and its access to the server. The "
+                   "frames wait.",
+                   2,
+                   Shared},
+        AnswerCase{"Forbidden",
+                   {SidsServer::Forbidden},
+                   Waiting,
+                   "",
+                   0,
+                   "Sharing stopped: {url} answered HTTP 403 Forbidden: the server does not take frames "
+                   "from this station; check the station's settings and its access to the server. The "
+                   "frames wait.",
+                   2,
+                   Shared},
+        AnswerCase{"Moved",
+                   {SidsServer::Moved},
+                   Waiting,
+                   "",
+                   0,
+                   "Sharing stopped: {url} answered HTTP 301 Moved Permanently: the server sends to "
+                   "http://{host}/api/v2/telemetry/; give that URL if you trust it. The frames wait.",
+                   2,
+                   Shared},
+        AnswerCase{"MovedNowhere",
+                   {SidsServer::MovedNowhere},
+                   Waiting,
+                   "",
+                   0,
+                   "Sharing stopped: {url} answered HTTP 302 Found: the server sends elsewhere without "
+                   "saying where. The frames wait.",
+                   2,
+                   Shared},
+        // A body made to take over a terminal: printable text on one line is kept.
+        AnswerCase{"Hostile",
+                   {SidsServer::Hostile},
+                   QueueRow{1, 2, "HTTP 400: bad frame ringnul evil over next line"},
+                   "",
+                   0,
+                   "",
+                   1,
+                   QueueRow{1, 2, "HTTP 400: bad frame ringnul evil over next line"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Frames waiting when the program ends are sent by the next run, each once, in queue order.
@@ -162,7 +292,8 @@ TEST_F(UploaderTest, RestartSendsTheFramesWaitingOnce) {
     {
         auto u = uploader(server.url(), quick);
         EXPECT_EQ(u->counts(), (ShareCounts{6, 0, 0}));
-        QTest::qWait(200);
+        QSignalSpy drained(u.get(), &Uploader::drained);
+        ASSERT_TRUE(drained.wait(WaitMs)); // it read the queue and found nothing to send
     }
     QList<QByteArray> expected;
     for (const auto& frame : testing::Pass(6))
@@ -182,9 +313,10 @@ TEST_F(UploaderTest, AtMostFourRequestsUnderWayOnConnectionsKeptAlive) {
     UploaderOptions slow = quick;
     slow.timeoutMs = 1500;
     auto u = uploader(server.url(), slow);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 4; }, WaitMs));
-    QTest::qWait(500);
-    EXPECT_EQ(server.requests().size(), 4u); // none more while four wait for their answer
+    // None more while four wait for their answer: the fifth comes after the first of them is
+    // given up, which closes its connection.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestsAtCloses().empty(); }, WaitMs));
+    EXPECT_EQ(server.requestsAtCloses().front(), 4);
     EXPECT_EQ(server.mostOpen(), 4);
     QSignalSpy drained(u.get(), &Uploader::drained);
     ASSERT_TRUE(drained.wait(WaitMs));
@@ -208,8 +340,9 @@ TEST_F(UploaderTest, DryRunAppendsTheFormBodiesToTheFile) {
         ASSERT_TRUE(drained.wait(WaitMs));
         EXPECT_EQ(u->counts(), (ShareCounts{0, 2, 0}));
         EXPECT_EQ(u->written(), 2);
-        QTest::qWait(100);
-        EXPECT_EQ(u->written(), 2); // once a run
+        u->queueChanged(); // the queue read again: nothing is written twice in a run
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drained.size() == 2; }, WaitMs));
+        EXPECT_EQ(u->written(), 2);
     }
     EXPECT_EQ(testing::QueueRows(archive), (std::vector<QueueRow>{{1, 0, ""}, {2, 0, ""}}));
     QFile file(out);
@@ -222,6 +355,49 @@ TEST_F(UploaderTest, DryRunAppendsTheFormBodiesToTheFile) {
               "&frame=A8989A92404062A082868440406303F0016DC04A006500&locator=longLat&longitude=8.95564E"
               "&latitude=49.73145N\n");
     EXPECT_TRUE(server.requests().empty());
+}
+
+// A dry run into a folder that does not exist stops at once with the reason, and the frames
+// wait; no retry writes into the same void.
+TEST_F(UploaderTest, DryRunIntoAMissingFolderStops) {
+    testing::StoreFrames(archive, testing::Pass(2));
+    ASSERT_EQ(queueArchived(), 2);
+    const QString out = dir.filePath(QStringLiteral("missing/would-send.txt"));
+    auto u = uploader(QUrl::fromLocalFile(out).toString(), quick);
+    QSignalSpy failed(u.get(), &Uploader::failed);
+    QSignalSpy unreachable(u.get(), &Uploader::unreachable);
+    ASSERT_TRUE(failed.wait(WaitMs));
+    EXPECT_EQ(failed.at(0).at(0).toString(),
+              QStringLiteral("Sharing stopped: the dry run cannot write %1: No such file or directory. The "
+                             "frames wait.")
+                  .arg(out));
+    EXPECT_TRUE(unreachable.isEmpty());
+    EXPECT_EQ(u->written(), 0);
+    EXPECT_EQ(u->counts(), (ShareCounts{0, 2, 0}));
+    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_EQ(testing::QueueRows(archive), (std::vector<QueueRow>{{1, 0, ""}, {2, 0, ""}}));
+}
+
+// One uploader shares an archive's queue at a time; the claim goes with stop().
+TEST_F(UploaderTest, OneUploaderAtATimeSharesAnArchive) {
+    testing::StoreFrames(archive, testing::Pass(1));
+    ASSERT_EQ(queueArchived(), 1);
+    server.script({SidsServer::Held});
+    auto first = uploader(server.url(), quick);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, WaitMs));
+    Uploader second(archive, testing::TestStation(server.url()), quick);
+    EXPECT_EQ(second.start().value_or(QString()),
+              QStringLiteral("Another process shares the frames of %1 (the window or corvane-decode): it "
+                             "sends them, this one does not.")
+                  .arg(archive));
+    EXPECT_TRUE(second.sharedElsewhere());
+    first->stop();
+    EXPECT_EQ(second.start(), std::nullopt);
+    EXPECT_FALSE(second.sharedElsewhere());
+    QSignalSpy drained(&second, &Uploader::drained);
+    ASSERT_TRUE(drained.wait(WaitMs));
+    EXPECT_EQ(server.requests().size(), 2u); // the frame abandoned by the first, once more
+    EXPECT_EQ(testing::QueueRows(archive), std::vector<QueueRow>{Shared});
 }
 
 // Frames without a reception time never join the queue; a frame joins it once however often
@@ -249,7 +425,8 @@ TEST_F(UploaderTest, BadSettingsAreRefusedAtStart) {
          {std::pair{"ftp://127.0.0.1/t",
                     "Cannot share frames: Only http, https and file URLs are used (not ftp)."},
           std::pair{"http://bad_host.invalid/t",
-                    "Cannot share frames: bad_host.invalid is neither a host name nor an address."}}) {
+                    "Cannot share frames: bad_host.invalid is neither a host name nor an address."},
+          std::pair{"http://127.0.0.1:0/t", "Cannot share frames: Port 0 is no server's port."}}) {
         Uploader u(archive, testing::TestStation(QString::fromLatin1(url)), quick);
         EXPECT_EQ(u.start().value_or(QString()).toStdString(), message);
     }
@@ -258,9 +435,12 @@ TEST_F(UploaderTest, BadSettingsAreRefusedAtStart) {
     Uploader u(archive, noCall, quick);
     EXPECT_EQ(u.start().value_or(QString()).toStdString(),
               "Cannot share frames: Give the station's call sign.");
-    QTest::qWait(100);
-    EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(testing::QueueRows(archive), std::vector<QueueRow>{Waiting});
+    // A sound uploader afterwards: its request is the server's first.
+    auto sound = uploader(server.url(), quick);
+    QSignalSpy drained(sound.get(), &Uploader::drained);
+    ASSERT_TRUE(drained.wait(WaitMs));
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 // TLS certificates are verified: a server whose certificate no authority vouches for is not
@@ -295,8 +475,8 @@ TEST_F(UploaderTest, AServerWithAnUntrustedCertificateGetsNothing) {
     ASSERT_TRUE(unreachable.wait(WaitMs));
     EXPECT_EQ(unreachable.at(0).at(0).toString().toStdString(),
               "SSL handshake failed: The certificate is self-signed, and untrusted");
-    QTest::qWait(300); // a retry or two
-    EXPECT_GE(handshakes, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handshakes >= 2; }, WaitMs)); // tried again
+
     EXPECT_EQ(requestBytes, 0);
     EXPECT_EQ(testing::QueueRows(archive), std::vector<QueueRow>{Waiting});
     EXPECT_EQ(u->counts(), (ShareCounts{0, 1, 0}));
