@@ -158,7 +158,8 @@ void SharingDialogBox::check() {
 void SharingDialogBox::sendTestFrame() {
     QString why;
     const StationSettings station = typed(&why);
-    SharingTestResult->setText(QStringLiteral("Sending a test frame to %1...").arg(station.serverUrl));
+    SharingTestResult->setText(
+        QStringLiteral("Sending a test frame to %1...").arg(ShownUrl(station.serverUrl)));
     sender_->send(station);
     check();
 }

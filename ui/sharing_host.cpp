@@ -76,9 +76,9 @@ void SharingHost::showCounts() {
     SharingStatus->setText(text);
     SharingStatus->setToolTip(
         unreachable_.isEmpty()
-            ? QStringLiteral("Frames shared with %1").arg(station_.serverUrl)
+            ? QStringLiteral("Frames shared with %1").arg(ShownUrl(station_.serverUrl))
             : QStringLiteral("%1 cannot be reached: %2; frames wait and go out when it answers")
-                  .arg(station_.serverUrl, unreachable_));
+                  .arg(ShownUrl(station_.serverUrl), unreachable_));
     SharingStatus->show();
 }
 
@@ -143,7 +143,7 @@ void SharingHost::shareImported() {
                     "%1 archived frames with a reception time were not shared before and now wait to be "
                     "sent to %2.")
                     .arg(*queued.added)
-                    .arg(station_.serverUrl));
+                    .arg(ShownUrl(station_.serverUrl)));
         });
 }
 
