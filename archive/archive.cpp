@@ -2,15 +2,18 @@
 
 #include "archive_file.h"
 #include "archive_schema.h"
+#include "file_names.h"
+#include "report_file.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QVariant>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 
 namespace corvane {
 
@@ -32,6 +35,23 @@ std::optional<QVariant> Single(QSqlDatabase& db, const QString& sql, QSqlError* 
     return query.value(0);
 }
 
+// The archive files this process has connections to, with how many each; for Archive::lookAt.
+std::mutex& OpenFilesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::map<std::pair<std::uint64_t, std::uint64_t>, int>& OpenFiles() {
+    static std::map<std::pair<std::uint64_t, std::uint64_t>, int> files;
+    return files;
+}
+
+// The file at path as the file system knows it, whatever names it.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> FileKey(const QString& path) {
+    const auto id = IdOf(path);
+    if (!id) return std::nullopt;
+    return std::pair{id->device, id->inode};
+}
+
 } // namespace
 
 QString DefaultArchivePath() {
@@ -46,7 +66,7 @@ Archive::~Archive() {
 }
 
 QString Archive::failure(const char* doing, const QString& reason) const {
-    return QStringLiteral("Cannot %1 archive %2: %3").arg(QLatin1String(doing), path_, reason);
+    return QStringLiteral("Cannot %1 archive %2: %3").arg(QLatin1String(doing), ShownPath(path_), reason);
 }
 
 QString Archive::failure(const char* doing, const QSqlError& error) const {
@@ -57,19 +77,14 @@ std::optional<QString> Archive::open(const QString& path, Mode mode, int busyTim
     close();
     path_ = path;
     if (path.isEmpty()) return failure("open", QStringLiteral("no file given"));
-    const ArchiveFileState state = InspectArchiveFile(path);
-    if (state.refusal) return failure("open", *state.refusal);
-    if (!state.exists) {
-        if (mode != CreateOrOpen) return failure("open", QStringLiteral("no such file"));
-        if (auto reason = CreateArchiveFile(path)) return failure("create", *reason);
-        // Another program may have put a file there meanwhile: it is looked at like any other.
-        if (const ArchiveFileState made = InspectArchiveFile(path); made.refusal)
-            return failure("open", *made.refusal);
-    }
+    if (auto message = lookAt(path, mode)) return message;
     if (mode != ReadOnly && !FolderTakesFiles(path))
         return failure("write",
                        QStringLiteral("the folder %1 is not writable (its write-ahead log goes there)")
-                           .arg(QFileInfo(path).absolutePath()));
+                           .arg(ShownPath(QFileInfo(path).absolutePath())));
+    // SQLite would open it for reading only and fail at the first write.
+    if (mode != ReadOnly && !FileTakesWrites(path))
+        return failure("write", QStringLiteral("it is read-only (%1)").arg(qt_error_string(errno)));
     if (auto message = connect(path, mode, busyTimeoutMs)) {
         close();
         path_ = path;
@@ -78,21 +93,40 @@ std::optional<QString> Archive::open(const QString& path, Mode mode, int busyTim
     return std::nullopt;
 }
 
+// Looks at the file (making a new archive there where none is and mode allows) and counts it as
+// open in this process. SQLite holds its locks on the file per process, and closing any other
+// descriptor of the file in the process drops them all: another program would then take this
+// one's connections for gone, and the last of its own to close would fold in and delete the
+// write-ahead log these still write to, losing their commits. So the file's first bytes are
+// read with a descriptor of their own only while no connection of this process has it open.
+std::optional<QString> Archive::lookAt(const QString& path, Mode mode) {
+    const std::lock_guard lock(OpenFilesMutex());
+    const auto id = FileKey(path);
+    const ArchiveFileState state = InspectArchiveFile(path, !id || !OpenFiles().contains(*id));
+    if (state.refusal) return failure("open", *state.refusal);
+    if (!state.exists) {
+        if (mode != CreateOrOpen) return failure("open", QStringLiteral("no such file"));
+        if (auto reason = CreateArchiveFile(path)) return failure("create", *reason);
+        // Another program may have put a file there meanwhile: it is looked at like any other.
+        if (const ArchiveFileState made = InspectArchiveFile(path, true); made.refusal)
+            return failure("open", *made.refusal);
+    }
+    registered_ = FileKey(path);
+    if (registered_) ++OpenFiles()[*registered_];
+    return std::nullopt;
+}
+
 std::optional<QString> Archive::connect(const QString& path, Mode mode, int busyTimeoutMs) {
     connection_ = NewConnectionName();
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(busyTimeoutMs);
     if (mode == ReadOnly) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
-    // An archive in a folder nobody here may write to is read as it stands: SQLite could not
-    // make the shared-memory file a reader needs, and no writer can change the archive there.
-    if (mode == ReadOnly && !FolderTakesFiles(path) && !HasWriteAheadLog(path)) {
-        options += QStringLiteral(";QSQLITE_OPEN_URI");
-        db_.setDatabaseName(
-            QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-            QStringLiteral("?immutable=1"));
-    } else {
-        db_.setDatabaseName(path);
-    }
+    // An archive that nobody here may write to (its folder, or the file itself) is read as it
+    // stands: SQLite could not make the shared-memory file a reader needs, or could not remove
+    // the files it made beside it, and no writer here can change the archive.
+    const bool asItStands =
+        mode == ReadOnly && (!FolderTakesFiles(path) || !FileTakesWrites(path)) && !HasWriteAheadLog(path);
+    db_.setDatabaseName(SqliteUri(path, asItStands ? QStringLiteral("immutable=1") : QString()));
     db_.setConnectOptions(options);
     if (!db_.open()) return failure("open", db_.lastError());
 
@@ -141,7 +175,7 @@ std::optional<QString> Archive::prepareForWriting(int version) {
         return failure("write", query.lastError());
     query.finish(); // a statement still under way would keep the upgrade from committing
     if (version < ArchiveVersion)
-        if (auto upgrade = UpgradeArchive(db_, version)) return failure("write", *upgrade);
+        if (auto upgrade = UpgradeArchive(db_)) return failure("write", *upgrade);
     return std::nullopt;
 }
 
@@ -153,6 +187,11 @@ void Archive::close() {
         connection_.clear();
     }
     writable_ = false;
+    if (registered_) {
+        const std::lock_guard lock(OpenFilesMutex());
+        if (--OpenFiles()[*registered_] == 0) OpenFiles().erase(*registered_);
+        registered_.reset();
+    }
 }
 
 std::optional<qint64> Archive::frameCount() {

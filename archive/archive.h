@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace corvane {
 
@@ -84,6 +85,7 @@ public:
     const QString& lastFailure() const { return lastFailure_; }
 
 private:
+    std::optional<QString> lookAt(const QString& path, Mode mode);
     std::optional<QString> connect(const QString& path, Mode mode, int busyTimeoutMs);
     std::optional<int> checkVersion();
     std::optional<QString> prepareForWriting(int version);
@@ -93,6 +95,7 @@ private:
     QString path_;
     bool writable_ = false;
     QString lastFailure_;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> registered_; // the file, counted as open
 };
 
 } // namespace corvane

@@ -1,9 +1,13 @@
 #include "archive_export.h"
 
-#include "csv_writer.h"
+#include "archive_file.h"
+#include "csv_lock.h"
+#include "file_names.h"
 #include "frame_decoder.h"
 
 #include <QElapsedTimer>
+
+#include <memory>
 
 namespace corvane {
 
@@ -11,10 +15,11 @@ namespace {
 
 // The archive's own files: never a target.
 std::vector<ProtectedFile> ArchiveFiles(const QString& archive) {
-    const QString reason = QStringLiteral("it is the archive being read (%1)").arg(archive);
-    return {{archive, reason},
-            {archive + QStringLiteral("-wal"), reason},
-            {archive + QStringLiteral("-shm"), reason}};
+    const QString reason = QStringLiteral("it is the archive being read (%1)").arg(ShownPath(archive));
+    std::vector<ProtectedFile> files;
+    for (const QString& file : ArchiveAndSideFiles(archive))
+        files.push_back({file, reason});
+    return files;
 }
 
 // Hands the CSV writer the next frames of the cursor, a block at a time.
@@ -57,9 +62,27 @@ ExportResult Failure(ExportResult::Status status, const QString& error) {
     return result;
 }
 
+// A recording appends to the CSV of its log, and a conversion writes it, under the CSV's lock.
+// The export holds the lock of its target, and where the target maps to another CSV (it is a
+// log), that CSV's too: neither the CSV nor the log of a recording is replaced. The refusal when
+// another holds one.
+std::optional<QString> LockTarget(const QString& csv, std::vector<std::unique_ptr<CsvLock>>& locks) {
+    QStringList guarded{csv};
+    if (const QString beside = CsvPathFor(csv); beside != csv) guarded << beside;
+    for (const QString& path : guarded) {
+        locks.push_back(std::make_unique<CsvLock>(path));
+        if (const auto holder = locks.back()->acquire())
+            return QStringLiteral("Cannot write %1: %2").arg(ShownPath(csv), CsvInUse(*holder));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ExportResult ExportCsv(Archive& archive, const TextForms& forms, const ExportRequest& request) {
+    std::vector<std::unique_ptr<CsvLock>> locks;
+    if (const auto refusal = LockTarget(request.csv, locks))
+        return Failure(ExportResult::CannotWrite, *refusal);
     ArchiveCursor cursor(archive, request.range);
     const auto total = cursor.count();
     if (!total) return Failure(ExportResult::CannotRead, cursor.failure());
@@ -69,6 +92,8 @@ ExportResult ExportCsv(Archive& archive, const TextForms& forms, const ExportReq
     options.alsoProtected.insert(options.alsoProtected.end(), request.protectedFiles.begin(),
                                  request.protectedFiles.end());
     options.progressIntervalMs = request.progressIntervalMs;
+    NonFiniteValues nonFinite;
+    options.nonFinite = &nonFinite;
     if (request.progress)
         options.progress = [&](qint64, qint64) {
             return request.progress({LoadProgress::Writing, request.csv, blocks.written(), *total});
@@ -81,6 +106,7 @@ ExportResult ExportCsv(Archive& archive, const TextForms& forms, const ExportReq
     if (!written.ok) return Failure(ExportResult::CannotWrite, written.error);
     ExportResult result;
     result.frames = blocks.written();
+    result.nonFinite = nonFinite;
     return result;
 }
 

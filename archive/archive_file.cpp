@@ -1,6 +1,8 @@
 #include "archive_file.h"
 
 #include "archive_schema.h"
+#include "file_names.h"
+#include "input_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,24 +61,68 @@ std::optional<QString> HeaderRefusal(const QByteArray& header, qint64 size, bool
     return std::nullopt;
 }
 
-// What stat says against an archive path; nothing for a regular file.
-std::optional<QString> Unfit(const QFileInfo& info) {
-    if (info.isSymLink() && !info.exists())
-        return QStringLiteral("it is a symbolic link to %1, which does not exist").arg(info.symLinkTarget());
-    if (info.isDir()) return QStringLiteral("a folder of that name is in the way");
-    if (!info.isFile()) return QStringLiteral("it is not a regular file");
+// What stat says against an archive path (st from lstat); nothing for a regular file, then st is
+// the file's, through a link.
+std::optional<QString> Unfit(const QString& path, struct stat& st) {
+    if (S_ISLNK(st.st_mode) && ::stat(NativePath(path).constData(), &st) != 0) {
+        const auto target = LinkTarget(path);
+        return QStringLiteral("it is a symbolic link to %1, which does not exist")
+            .arg(target ? ShownPath(*target) : QString());
+    }
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("a folder of that name is in the way");
+    // A pipe or a device would block the open or the read, or be changed by them.
+    if (!S_ISREG(st.st_mode)) return QStringLiteral("it is not a regular file");
     return std::nullopt;
 }
 
-// A name beside path that no other file has: created here, empty.
+// The first bytes of the regular file at path, read without waiting: a file that only looks
+// regular (one of /proc, say) can block a read. The reason when it cannot be read.
+std::optional<QString> ReadHeader(const QString& path, QByteArray* header, qint64* size) {
+    const int fd = ::open(NativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return qt_error_string(errno);
+    struct stat st {};
+    std::optional<QString> reason;
+    if (::fstat(fd, &st) != 0) {
+        reason = qt_error_string(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = QStringLiteral("it is not a regular file"); // it was replaced meanwhile
+    } else {
+        *size = st.st_size;
+        header->resize(HeaderBytes);
+        const ssize_t n = *size > 0 ? ::read(fd, header->data(), HeaderBytes) : 0;
+        if (n < 0) reason = qt_error_string(errno);
+        header->resize(std::max<ssize_t>(n, 0));
+    }
+    ::close(fd);
+    return reason;
+}
+
+// The folder that holds path, as a path.
+QString FolderOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
+}
+
+// Makes the folder and those above it that are missing, by the bytes of their names.
+bool MakeFolders(const QByteArray& folder) {
+    for (qsizetype slash = folder.indexOf('/', 1); slash != -1; slash = folder.indexOf('/', slash + 1))
+        ::mkdir(folder.left(slash).constData(), 0777); // one there already fails, as it may
+    if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    return ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A name in the folder of path that no other file has: created here, empty. It is short and
+// independent of the archive's own name, so that an archive's name may take what a file name
+// takes less the files SQLite keeps beside it.
 std::optional<QString> ReserveBeside(const QString& path, QString* reserved) {
     static constexpr char Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = path + QStringLiteral(".new-");
+        QString name = FolderOf(path) + QStringLiteral("/corvane-archive-");
         for (int i = 0; i < 6; ++i)
             name += QLatin1Char(Chars[QRandomGenerator::global()->bounded(int(sizeof Chars - 1))]);
-        const int fd = ::open(QFile::encodeName(name).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        name += QStringLiteral(".new");
+        const int fd =
+            ::open(NativePath(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
             *reserved = name;
@@ -87,8 +134,8 @@ std::optional<QString> ReserveBeside(const QString& path, QString* reserved) {
 }
 
 void RemoveWithCompanions(const QString& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(path + QLatin1String(suffix));
+    for (const QString& file : ArchiveAndSideFiles(path))
+        ::unlink(NativePath(file).constData());
 }
 
 // The tables of a new archive, in write-ahead-log mode, written into the empty file at path.
@@ -98,14 +145,15 @@ std::optional<QString> Initialise(const QString& path) {
     std::optional<QString> failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
+        db.setDatabaseName(SqliteUri(path));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
         QSqlQuery query(db);
         if (!db.open())
             failure = ArchiveErrorReason(db.lastError(), path);
         else if (!query.exec(QStringLiteral("PRAGMA page_size = 4096")) ||
                  !query.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
             failure = ArchiveErrorReason(query.lastError(), path);
-        else if (query.finish(); auto error = UpgradeArchive(db, 0))
+        else if (query.finish(); auto error = UpgradeArchive(db))
             failure = ArchiveErrorReason(*error, path);
         query = QSqlQuery();
         db.close(); // the last connection: the log is folded into the file and removed
@@ -116,7 +164,7 @@ std::optional<QString> Initialise(const QString& path) {
 
 // Moves from into place at to unless a file is there already (then false, and from stays).
 bool MoveIntoPlace(const QString& from, const QString& to, int* error) {
-    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    const QByteArray f = NativePath(from), t = NativePath(to);
 #ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) {
@@ -135,6 +183,11 @@ bool MoveIntoPlace(const QString& from, const QString& to, int* error) {
 
 } // namespace
 
+QStringList ArchiveAndSideFiles(const QString& path) {
+    return {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal"),
+            path + QStringLiteral("-shm")};
+}
+
 QString ArchiveErrorReason(const QSqlError& error, const QString& path) {
     // SQLite's extended result codes, as the driver hands them over.
     enum : int {
@@ -151,7 +204,7 @@ QString ArchiveErrorReason(const QSqlError& error, const QString& path) {
     };
     const int code = error.nativeErrorCode().toInt();
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString folder = ShownPath(FolderOf(path));
     switch (code) {
     case ReadOnlyDirectory:
         return QStringLiteral("the folder %1 is not writable (%2)").arg(folder, text);
@@ -181,37 +234,73 @@ QString ArchiveErrorReason(const QSqlError& error, const QString& path) {
     }
 }
 
-ArchiveFileState InspectArchiveFile(const QString& path) {
-    const QFileInfo info(path);
+ArchiveFileState InspectArchiveFile(const QString& path, bool readHeader) {
     ArchiveFileState state;
-    state.exists = info.exists() || info.isSymLink();
-    if (!state.exists) return state;
-    if ((state.refusal = Unfit(info))) return state;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        state.refusal = file.errorString();
+    struct stat st {};
+    if (::lstat(NativePath(path).constData(), &st) != 0) {
+        if (errno != ENOENT) {
+            state.exists = true;
+            state.refusal = qt_error_string(errno);
+        }
         return state;
     }
-    const QByteArray header = file.read(HeaderBytes);
-    state.refusal = HeaderRefusal(header, file.size(), HasWriteAheadLog(path));
+    state.exists = true;
+    if ((state.refusal = Unfit(path, st)) || !readHeader) return state;
+    QByteArray header;
+    qint64 size = 0;
+    if (st.st_size > 0) state.refusal = ReadHeader(path, &header, &size);
+    if (!state.refusal) state.refusal = HeaderRefusal(header, size, HasWriteAheadLog(path));
     return state;
 }
 
 bool FolderTakesFiles(const QString& path) {
-    const QString folder = QFileInfo(path).absolutePath();
-    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+    return ::access(NativePath(FolderOf(path)).constData(), W_OK | X_OK) == 0;
+}
+
+bool FileTakesWrites(const QString& path) {
+    return ::access(NativePath(path).constData(), W_OK) == 0;
 }
 
 bool HasWriteAheadLog(const QString& path) {
-    return QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+    struct stat st {};
+    return ::stat(NativePath(path + QStringLiteral("-wal")).constData(), &st) == 0 && st.st_size > 0;
+}
+
+QString SqliteUri(const QString& path, const QString& parameters) {
+    QByteArray native = NativePath(path);
+    if (!native.startsWith('/')) {
+        char here[PATH_MAX];
+        if (::getcwd(here, sizeof here)) native = QByteArray(here) + '/' + native;
+    }
+    // Every byte but the unreserved ones and the slashes as %XX: SQLite turns them back into the
+    // bytes of the name, whatever they are.
+    QString uri = QStringLiteral("file:") + QString::fromLatin1(native.toPercentEncoding("/"));
+    if (!parameters.isEmpty()) uri += QLatin1Char('?') + parameters;
+    return uri;
+}
+
+std::optional<QString> NameTooLong(const QString& path) {
+    const QByteArray native = NativePath(path);
+    const qsizetype name = native.size() - native.lastIndexOf('/') - 1;
+    long most = ::pathconf(NativePath(FolderOf(path)).constData(), _PC_NAME_MAX);
+    if (most <= 0) most = NAME_MAX;
+    if (name + SideFileSuffixBytes <= most) return std::nullopt;
+    return QStringLiteral("its name is too long (%1 bytes): SQLite keeps files beside it whose names add up "
+                          "to %2 bytes to it, and a file name here takes at most %3")
+        .arg(name)
+        .arg(SideFileSuffixBytes)
+        .arg(most);
 }
 
 std::optional<QString> CreateArchiveFile(const QString& path) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        return QStringLiteral("the folder %1 cannot be made").arg(folder);
+    if (auto reason = NameTooLong(path)) return reason;
+    const QString folder = FolderOf(path);
+    if (!MakeFolders(NativePath(folder)))
+        return QStringLiteral("the folder %1 cannot be made (%2)")
+            .arg(ShownPath(folder), qt_error_string(errno));
     if (!FolderTakesFiles(path))
-        return QStringLiteral("the folder %1 is not writable (%2)").arg(folder, qt_error_string(errno));
+        return QStringLiteral("the folder %1 is not writable (%2)")
+            .arg(ShownPath(folder), qt_error_string(errno));
     QString building;
     if (auto reason = ReserveBeside(path, &building)) return reason;
     if (auto reason = Initialise(building)) {

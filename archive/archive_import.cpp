@@ -1,5 +1,8 @@
 #include "archive_import.h"
 
+#include "archive_file.h"
+#include "file_names.h"
+
 #include "archive_writer.h"
 #include "log_source.h"
 #include "report_file.h"
@@ -108,13 +111,15 @@ Fed FeedAll(ByteSource& source, FrameRoad& road, const Importer& importer, const
 ImportResult ImportLog(Archive& archive, const ImportRequest& request) {
     ImportResult result;
     // The archive read as a log would be written while it is read.
-    if (SameFile(request.log, archive.path()))
-        return Failure(result, ImportResult::CannotRead,
-                       QStringLiteral("Cannot read %1: it is the archive itself").arg(request.log));
+    for (const QString& file : ArchiveAndSideFiles(archive.path()))
+        if (SameFile(request.log, file))
+            return Failure(
+                result, ImportResult::CannotRead,
+                QStringLiteral("Cannot read %1: it is the archive itself").arg(ShownPath(request.log)));
     LogFileSource source(request.log);
     if (const auto reason = source.open())
         return Failure(result, ImportResult::CannotRead,
-                       QStringLiteral("Cannot read %1: %2").arg(request.log, *reason));
+                       QStringLiteral("Cannot read %1: %2").arg(ShownPath(request.log), *reason));
     ArchiveWriter writer(archive);
     if (!writer.start({FrameSource::Log, QFileInfo(request.log).absoluteFilePath()}))
         return Failure(result, ImportResult::CannotWrite, writer.failure());
@@ -131,8 +136,9 @@ ImportResult ImportLog(Archive& archive, const ImportRequest& request) {
     if (const auto failure = checkpointer.finish())
         return Failure(result, ImportResult::CannotWrite, *failure);
     if (fed == Fed::ReadFailed)
-        return Failure(result, ImportResult::CannotRead,
-                       QStringLiteral("Cannot read %1: %2").arg(request.log, source.errorString()));
+        return Failure(
+            result, ImportResult::CannotRead,
+            QStringLiteral("Cannot read %1: %2").arg(ShownPath(request.log), source.errorString()));
     if (fed == Fed::Stopped) return Failure(result, ImportResult::Stopped, QString());
     return result;
 }

@@ -59,19 +59,41 @@ std::optional<QSqlError> Run(QSqlDatabase& db, const QString& sql) {
     return std::nullopt;
 }
 
+// The version the archive has now, read inside the transaction that holds its write lock.
+std::optional<int> VersionNow(QSqlDatabase& db, QSqlError* error) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+        *error = query.lastError();
+        return std::nullopt;
+    }
+    return query.value(0).toInt();
+}
+
 } // namespace
 
-std::optional<QSqlError> UpgradeArchive(QSqlDatabase& db, int fromVersion) {
-    QStringList statements{QStringLiteral("BEGIN")};
-    for (int step = fromVersion; step < ArchiveVersion; ++step)
-        for (const char* sql : Steps[std::size_t(step)])
-            statements << QString::fromLatin1(sql);
-    statements << QStringLiteral("PRAGMA application_id = %1").arg(ArchiveApplicationId)
-               << QStringLiteral("PRAGMA user_version = %1").arg(ArchiveVersion) << QStringLiteral("COMMIT");
+std::optional<QSqlError> UpgradeArchive(QSqlDatabase& db) {
+    // IMMEDIATE takes the write lock before the version is read: another program that opened the
+    // same old archive at the same moment waits here, then finds it brought up to date already.
+    if (auto error = Run(db, QStringLiteral("BEGIN IMMEDIATE"))) return error;
+    QSqlError error;
+    const auto version = VersionNow(db, &error);
+    if (!version) {
+        Run(db, QStringLiteral("ROLLBACK"));
+        return error;
+    }
+    QStringList statements;
+    if (*version < ArchiveVersion) {
+        for (int step = *version; step < ArchiveVersion; ++step)
+            for (const char* sql : Steps[std::size_t(step)])
+                statements << QString::fromLatin1(sql);
+        statements << QStringLiteral("PRAGMA application_id = %1").arg(ArchiveApplicationId)
+                   << QStringLiteral("PRAGMA user_version = %1").arg(ArchiveVersion);
+    }
+    statements << QStringLiteral("COMMIT");
     for (const QString& sql : statements)
-        if (auto error = Run(db, sql)) {
+        if (auto failed = Run(db, sql)) {
             Run(db, QStringLiteral("ROLLBACK"));
-            return error;
+            return failed;
         }
     return std::nullopt;
 }

@@ -17,8 +17,11 @@ constexpr int ArchiveVersion = 2;
 // SQLite database.
 constexpr std::int32_t ArchiveApplicationId = 0x43525641;
 
-// Brings the database from fromVersion (0: a new, empty database) to ArchiveVersion in one
-// transaction: either every step is made and the version set, or nothing changes.
-std::optional<QSqlError> UpgradeArchive(QSqlDatabase& db, int fromVersion);
+// Brings the database from the version it holds (0: a new, empty database) to ArchiveVersion in
+// one transaction that holds the write lock from the start, the version read inside it: either
+// every step is made and the version set, or nothing changes. Two programs that open an old
+// archive at the same moment each call it; the second finds nothing left to do. A database of
+// this version or a newer one is left as it is.
+std::optional<QSqlError> UpgradeArchive(QSqlDatabase& db);
 
 } // namespace corvane

@@ -58,15 +58,27 @@ bool ArchiveWriter::prepareInsert() {
 }
 
 // The source goes in with its first frame, in the same batch: an import that stores nothing
-// leaves no trace.
+// leaves no trace. Another program importing the same log may have added it since start() looked
+// (in the batch's transaction, which holds the write lock, that cannot change): then its row is
+// taken.
 bool ArchiveWriter::addSource() {
     QSqlQuery query(archive_.database());
-    query.prepare(QStringLiteral("INSERT INTO source (kind, name) VALUES (?, ?)"));
+    query.prepare(QStringLiteral("INSERT INTO source (kind, name) VALUES (?, ?) ON CONFLICT (kind, name) DO "
+                                 "NOTHING"));
     query.addBindValue(KindName(source_.kind));
     query.addBindValue(source_.name);
     if (!query.exec()) return fail(query.lastError());
-    sourceId_ = query.lastInsertId().toLongLong();
-    sourceInBatch_ = true;
+    if (query.numRowsAffected() == 1) {
+        sourceId_ = query.lastInsertId().toLongLong();
+        sourceInBatch_ = true;
+        return prepareInsert();
+    }
+    query.prepare(QStringLiteral("SELECT id FROM source WHERE kind = ? AND name = ?"));
+    query.addBindValue(KindName(source_.kind));
+    query.addBindValue(source_.name);
+    if (!query.exec()) return fail(query.lastError());
+    if (!query.next()) return fail(query.lastError());
+    sourceId_ = query.value(0).toLongLong();
     return prepareInsert();
 }
 

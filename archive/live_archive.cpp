@@ -1,5 +1,9 @@
 #include "live_archive.h"
 
+#include "archive_file.h"
+#include "csv_writer.h"
+#include "file_names.h"
+
 #include "archive_writer.h"
 #include "frame_decoder.h"
 #include "kiss_reader.h"
@@ -13,6 +17,15 @@
 
 namespace corvane {
 
+std::optional<QString> ArchiveClash(const QString& archivePath, const QString& log) {
+    for (const QString& recorded : {log, CsvPathFor(log)})
+        for (const QString& file : ArchiveAndSideFiles(archivePath))
+            if (SameFile(recorded, file))
+                return QStringLiteral("Cannot record into %1: %2 is the archive %3 or a file beside it")
+                    .arg(ShownPath(log), ShownPath(recorded), ShownPath(archivePath));
+    return std::nullopt;
+}
+
 LiveArchive::LiveArchive(const QString& path, const QString& source, const LiveArchiveOptions& options)
     : path_(path), source_(source), options_(options) {}
 
@@ -24,7 +37,8 @@ std::optional<QString> LiveArchive::start() {
     if (thread_.joinable()) return std::nullopt;
     {
         const std::lock_guard lock(mutex_);
-        if (stopping_) return QStringLiteral("Cannot write archive %1: its recording was stopped").arg(path_);
+        if (stopping_)
+            return QStringLiteral("Cannot write archive %1: its recording was stopped").arg(ShownPath(path_));
     }
     std::promise<std::optional<QString>> opened;
     thread_ = std::thread([this, &opened] {
@@ -51,7 +65,7 @@ void LiveArchive::frameStored(std::size_t /*n*/, const ReceivedFrame& frame) {
         fail(QStringLiteral(
                  "Cannot write archive %1: frames arrive faster than it takes them (%2 are waiting); "
                  "the frames received from now on are in the log only")
-                 .arg(path_)
+                 .arg(ShownPath(path_))
                  .arg(options_.maxWaiting));
         return;
     }

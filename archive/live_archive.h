@@ -17,6 +17,13 @@
 
 namespace corvane {
 
+// Why the log to record into (or the CSV beside it) cannot go with the archive at archivePath:
+// it is the archive or a file SQLite keeps beside it (by the file, so a link or another spelling
+// counts too, and by the path where neither exists yet). Nothing when they are apart. Asked
+// before anything is opened or written: recording into the archive would write a log's bytes
+// into the database, and an archive read as a log would give its pages as frames.
+std::optional<QString> ArchiveClash(const QString& archivePath, const QString& log);
+
 struct LiveArchiveOptions {
     int batchFrames = 256; // frames a transaction at most
     int flushMs = 500;     // the longest a frame waits for its commit

@@ -1,7 +1,9 @@
 #include "archive_command.h"
 
 #include "archive_export.h"
+#include "archive_file.h"
 #include "archive_import.h"
+#include "file_names.h"
 #include "live_archive.h"
 #include "report_file.h"
 #include "share_command.h"
@@ -42,7 +44,7 @@ QString ImportLine(const QString& log, const ImportResult& r, const QString& arc
         .arg(r.duplicates)
         .arg(r.stats.ignored)
         .arg(r.stats.dropped)
-        .arg(archive);
+        .arg(ShownPath(archive));
 }
 
 int Import(Archive& archive, const QStringList& logs, QTextStream& out, QTextStream& err) {
@@ -54,7 +56,7 @@ int Import(Archive& archive, const QStringList& logs, QTextStream& out, QTextStr
             status = SomeLogFailed;
             continue;
         }
-        out << ImportLine(log, imported, archive.path()) << Qt::endl;
+        out << ImportLine(ShownPath(log), imported, archive.path()) << Qt::endl;
     }
     return status;
 }
@@ -72,10 +74,13 @@ int Export(Archive& archive, const ArchiveOptions& options, const ArchiveRun& ru
         err << exported.error << Qt::endl;
         return SomeLogFailed;
     }
+    // Frames are numbered as the CSV's rows.
+    for (const QString& warning : NonFiniteWarnings(exported.nonFinite, run.channelNames, request.csv))
+        err << warning << Qt::endl;
     out << QStringLiteral("%1: %2 telemetry frames exported; CSV %3")
-               .arg(archive.path())
+               .arg(ShownPath(archive.path()))
                .arg(exported.frames)
-               .arg(request.csv)
+               .arg(ShownPath(request.csv))
         << Qt::endl;
     return Success;
 }
@@ -188,6 +193,10 @@ int RunListenWithArchive(const QString& archivePath, const TextForms& forms, con
                          QTextStream& out, QTextStream& err, const StationSettings* share) {
     if (archivePath.isEmpty() && !share) return RunListenCommand(forms, setup, out, err);
     const QString path = archivePath.isEmpty() ? DefaultArchivePath() : archivePath;
+    if (const auto clash = ArchiveClash(path, setup.log)) {
+        err << *clash << Qt::endl;
+        return UsageOrArchive;
+    }
     LiveArchiveOptions options;
     options.share = share != nullptr;
     LiveArchive archive(path, setup.address.text(), options);
@@ -215,6 +224,10 @@ int RunListenWithArchive(const QString& archivePath, const TextForms& forms, con
     });
     ListenSetup archiving = setup;
     archiving.archive = &archive;
+    // Should a link to the archive appear meanwhile, the recording still refuses it.
+    for (const QString& file : ArchiveAndSideFiles(path))
+        archiving.protectedFiles.push_back(
+            {file, QStringLiteral("it is the archive (%1)").arg(ShownPath(path))});
     const int status = RunListenCommand(forms, archiving, out, err);
     archive.stop();
     if (uploader) FinishSharing(*uploader);
@@ -225,7 +238,7 @@ int RunListenWithArchive(const QString& archivePath, const TextForms& forms, con
                    .arg(setup.address.text())
                    .arg(archive.added())
                    .arg(archive.duplicates())
-                   .arg(path)
+                   .arg(ShownPath(path))
             << Qt::endl;
     }
     if (uploader) out << SharingSummary(*uploader) << Qt::endl;
