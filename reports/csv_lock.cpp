@@ -1,6 +1,7 @@
 #include "csv_lock.h"
 
 #include "file_names.h"
+#include "output_file.h"
 #include "temp_file.h"
 
 #include <QCryptographicHash>
@@ -70,7 +71,7 @@ std::optional<LockHolder> CsvLock::acquire() {
     release();
     struct stat st {};
     if (::lstat(nativeLockPath_.constData(), &st) == 0 &&
-        (!S_ISREG(st.st_mode) || st.st_size > MostLockBytes))
+        (KindOfMode(st.st_mode) != FileKind::Regular || st.st_size > MostLockBytes))
         return LockHolder{QString(), shownPath()};
     lock_ = std::make_unique<QLockFile>(lockPath_);
     lock_->setStaleLockTime(0); // a recording holds it for days: only an ended process frees it
