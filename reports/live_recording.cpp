@@ -5,7 +5,6 @@
 #include "kiss_writer.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -49,15 +48,6 @@ LogStats Sum(const LogStats& a, const LogStats& b) {
             a.ax25 + b.ax25};
 }
 
-// path as one word of a shell command.
-QString ShellWord(const QString& path) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
-    if (plain.match(path).hasMatch()) return path;
-    QString quoted = path;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
 } // namespace
 
 qint64 SystemTimeMs() {
@@ -81,6 +71,17 @@ LoadResult LiveRecording::open(const RecordingRequest& request) {
     if (auto refused = claim(request, *lock)) return std::move(*refused);
     if (const auto reason = log_.open(request.log, AppendFile::ContinueOrCreate))
         return Refused(request.log, *reason);
+    // The lock by name misses the same log under another name (a hard link): the file's own lock
+    // does not.
+    if (const auto holder = LockByIdentity(log_.descriptor())) {
+        log_.abandon();
+        return Refused(
+            request.log,
+            holder->lockFile.isEmpty()
+                ? QStringLiteral("%1 is recording into this same file under another name").arg(holder->who)
+                : QStringLiteral("%1 is recording into this same file as %2")
+                      .arg(holder->who, holder->lockFile));
+    }
 
     AppendFileSource held(log_);
     LoadRequest load{request.log, request.channelNames, request.calibrator, request.protectedFiles};
@@ -118,7 +119,8 @@ std::optional<LoadResult> LiveRecording::claim(const RecordingRequest& request, 
     if (!holder) return std::nullopt;
     if (holder->who.isEmpty()) return Refused(csvPath, CsvInUse(*holder));
     return Refused(request.log, QStringLiteral("%1 is recording into it or writing its CSV (its lock: %2)")
-                                    .arg(holder->who, holder->lockFile));
+                                        .arg(holder->who, holder->lockFile) +
+                                    StaleElsewhere(*holder));
 }
 
 // After the CSV was written whole: it is opened to append to, and a frame the log ends in is
