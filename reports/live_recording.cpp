@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace corvane {
 
 namespace {
@@ -83,6 +85,7 @@ LoadResult LiveRecording::open(const RecordingRequest& request) {
                       .arg(holder->who, holder->lockFile));
     }
 
+    const bool csvExisted = KindAt(CsvPathFor(request.log), Links::Keep) != FileKind::Missing;
     AppendFileSource held(log_);
     LoadRequest load{request.log, request.channelNames, request.calibrator, request.protectedFiles};
     load.keepFrames = request.keepFrames;
@@ -97,6 +100,7 @@ LoadResult LiveRecording::open(const RecordingRequest& request) {
         return result;
     }
     lock_ = std::move(lock);
+    csvCreated_ = !csvExisted;
     loaded_ = result.stats;
     nonFinite_ = result.nonFinite;
     channelNames_ = request.channelNames;
@@ -156,15 +160,20 @@ void LiveRecording::start(FrameStore& store, FrameObserver* observer) {
     road_.emplace(store, static_cast<FrameObserver*>(this));
 }
 
+// A recording that made its log and received nothing takes away what it made: an empty log and
+// a CSV of its header alone are no record of anything. A log that existed stays as it was.
 void LiveRecording::close() {
     if (road_) received_ = road_->stats();
     road_.reset();
     scratch_.clear();
     logOut_.clear();
     csvOut_.clear();
-    log_.close();
+    const bool unused = log_.isOpen() && log_.created() && log_.size() == 0;
+    if (unused && csvCreated_ && csv_.stillAt(csvPath_)) ::unlink(NativePath(csvPath_).constData());
+    log_.abandon(); // removes it only when unused
     csv_.close();
     lock_.reset();
+    csvCreated_ = false;
 }
 
 LogStats LiveRecording::total() const {
