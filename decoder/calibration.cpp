@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -228,11 +229,40 @@ QString CalibrationRestoreHint(const QString& missing) {
         .arg(ShownPath(prefix));
 }
 
+std::optional<QString> InstalledCalibrationFor(const QString& path) {
+    const QString name = QStringLiteral("/corvane-telemetry/CorvaneCoef.csv");
+    const qsizetype lib = path.lastIndexOf(QStringLiteral("/lib/"));
+    if (!path.endsWith(name) || lib < 0) return std::nullopt;
+    const QString between =
+        path.mid(lib + 4, path.size() - name.size() - lib - 4); // "" or "/x86_64-linux-gnu"
+    if (between.count(QLatin1Char('/')) > 1) return std::nullopt;
+    const QString prefix = path.left(lib);
+    const QString tail = QLatin1String(InstalledCalibrationTail);
+    return prefix == QLatin1String("/usr") ? tail : prefix + tail;
+}
+
+QString CalibrationLinkHint(const QString& path) {
+    const auto installed = InstalledCalibrationFor(path);
+    // A link that leads nowhere is named with its target by the reason itself.
+    if (!installed || LinkTarget(path)) return {};
+    const QString link = ShownPath(path), target = ShownPath(*installed);
+    const bool own = QFileInfo(QFileInfo(path).absolutePath()).isWritable();
+    QString hint =
+        QStringLiteral("the link to the calibration table is broken: %1 should point to %2; make it "
+                       "again: %3ln -s %4 %5")
+            .arg(link, target, own ? QString() : QStringLiteral("sudo "), ShellWord(target), ShellWord(link));
+    if (!QFileInfo::exists(*installed))
+        hint +=
+            QStringLiteral(" (%1 is missing too: first %2)").arg(target, CalibrationRestoreHint(*installed));
+    return hint;
+}
+
 std::optional<CalibError> ReadCalibrationFile(const QString& path, CalibTable& table) {
     InputFile file;
     if (const auto reason = file.open(path)) {
         QString text = QStringLiteral("cannot open %1: %2").arg(ShownPath(path), *reason);
-        const QString hint = CalibrationRestoreHint(LinkTarget(path).value_or(path));
+        QString hint = CalibrationLinkHint(path);
+        if (hint.isEmpty()) hint = CalibrationRestoreHint(LinkTarget(path).value_or(path));
         if (!hint.isEmpty() && reason->endsWith(qt_error_string(ENOENT))) text += QStringLiteral("; ") + hint;
         return CalibError{CalibError::CannotOpen, text};
     }

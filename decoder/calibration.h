@@ -94,6 +94,15 @@ inline constexpr char InstalledCalibrationTail[] = "/etc/corvane-telemetry/Corva
 // How to get back the installed calibration table at missing (the package's for /etc, an
 // install's for any other prefix); empty for any other file.
 QString CalibrationRestoreHint(const QString& missing);
+// The installed table that the link beside an installed program points to, when path is where
+// that link belongs (PREFIX/lib/corvane-telemetry/CorvaneCoef.csv, also under a folder of lib):
+// PREFIX/etc/corvane-telemetry/CorvaneCoef.csv, or /etc/... for the prefix /usr. Nothing for any
+// other path.
+std::optional<QString> InstalledCalibrationFor(const QString& path);
+// How to repair the link beside the program at path when it is gone (deleted, say): that the link
+// is broken, where it points and how to make it again; empty when path is no such place or a
+// link is there (the reason names where a link that leads nowhere points).
+QString CalibrationLinkHint(const QString& path);
 
 // The three-part text of the "Open Error" message box, joined by CR LF.
 QString CalibrationErrorText(const CalibError& error);

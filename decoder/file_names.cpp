@@ -1,5 +1,7 @@
 #include "file_names.h"
 
+#include <QRegularExpression>
+
 #include <cstdint>
 
 namespace corvane {
@@ -129,6 +131,14 @@ bool HasKeptBytes(const QString& path) {
             return true;
     }
     return false;
+}
+
+QString ShellWord(const QString& path) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
+    if (plain.match(path).hasMatch()) return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 } // namespace corvane

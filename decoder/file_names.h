@@ -25,5 +25,8 @@ QString ShownPath(const QString& path);
 // Whether path holds bytes that are not UTF-8, which only NativePath spells: Qt's own file
 // classes would name another file.
 bool HasKeptBytes(const QString& path);
+// A shown path as one word of a shell command, quoted where it must be: for messages that say
+// what to type.
+QString ShellWord(const QString& path);
 
 } // namespace corvane

@@ -2,6 +2,8 @@
 
 #include "kiss_writer.h"
 
+#include <QDateTime>
+
 namespace corvane {
 
 FrameRoad::FrameRoad(FrameStore& store, FrameObserver* observer) : store_(store), observer_(observer) {}
@@ -30,14 +32,15 @@ void FrameRoad::overlong(const std::uint8_t* data, std::size_t size, bool first)
     if (observer_) observer_->frameOverlong({data, int(size), receivedMs_}, first);
 }
 
-// A timestamp frame dates the one frame that follows it.
+// A timestamp frame dates the one frame that follows it, when its time is one a frame can have
+// been received at.
 void FrameRoad::frame(const std::uint8_t* buf, int frameLen) {
     const ReceivedFrame received{buf, frameLen, receivedMs_};
     receivedMs_.reset();
     if (observer_) observer_->frameReceived(received);
     if (const auto stamp = ReadKissTimestamp(buf, frameLen)) {
         ++stats_.timestamps;
-        receivedMs_ = stamp;
+        if (PlausibleReceptionTime(*stamp, QDateTime::currentMSecsSinceEpoch())) receivedMs_ = stamp;
         return;
     }
     switch (DecodeFrame(buf, frameLen, store_)) {

@@ -1,6 +1,7 @@
 #include "input_file.h"
 
 #include "file_names.h"
+#include "output_file.h"
 
 #include <QDir>
 
@@ -15,9 +16,14 @@ namespace {
 
 // Why a file of this kind is no input; nothing for a regular file.
 std::optional<QString> Unfit(mode_t mode) {
-    if (S_ISDIR(mode)) return QStringLiteral("it is a folder");
-    if (!S_ISREG(mode)) return QStringLiteral("it is not a regular file");
-    return std::nullopt;
+    switch (KindOfMode(mode)) {
+    case FileKind::Regular:
+        return std::nullopt;
+    case FileKind::Folder:
+        return QStringLiteral("it is a folder");
+    default:
+        return QStringLiteral("it is not a regular file");
+    }
 }
 
 // The reason, with the link's target when path is a link.

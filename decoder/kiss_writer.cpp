@@ -46,4 +46,9 @@ std::optional<qint64> ReadKissTimestamp(const std::uint8_t* buf, int frameLen) {
     return qint64(ms);
 }
 
+bool PlausibleReceptionTime(qint64 ms, qint64 nowMs) {
+    constexpr qint64 DayMs = 24 * 3600 * 1000;
+    return ms >= EarliestReceptionMs && ms <= nowMs + DayMs;
+}
+
 } // namespace corvane

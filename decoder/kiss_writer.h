@@ -28,4 +28,11 @@ void AppendKissTimestamp(std::string& out, qint64 msSinceEpoch);
 // a timestamp frame (command 9 on any port, 8 bytes); nothing for any other frame.
 std::optional<qint64> ReadKissTimestamp(const std::uint8_t* buf, int frameLen);
 
+// 2000-01-01 00:00 UTC, before any telemetry this program decodes was received.
+constexpr qint64 EarliestReceptionMs = 946684800000;
+// Whether ms can be the time a frame was received: from EarliestReceptionMs to a day after nowMs
+// (a station's clock may be off by hours). Line noise can form an 8-byte frame of type 9 too: its
+// time dates nothing.
+bool PlausibleReceptionTime(qint64 ms, qint64 nowMs);
+
 } // namespace corvane

@@ -49,6 +49,24 @@ bool IsIpv4(QStringView host) {
     });
 }
 
+// A number as the system's address parser reads one part of an IPv4 address: decimal, octal
+// (a leading 0) or hexadecimal (0x).
+bool IsAddressNumber(QStringView part) {
+    if (part.startsWith(u"0x", Qt::CaseInsensitive))
+        return std::all_of(part.begin() + 2, part.end(), [](QChar c) {
+            return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f');
+        });
+    return PlainDigits(part, part.size());
+}
+
+// Text the system would take as an IPv4 address in one of its other forms, "0x7f.1",
+// "0x7f000001", "017700000001": every part a number. A host name never looks so (its last label
+// is never a number), and only four decimal parts are an address here.
+bool IsOtherIpv4Form(QStringView host) {
+    const QList<QStringView> parts = host.split(u'.');
+    return parts.size() <= 4 && std::all_of(parts.begin(), parts.end(), IsAddressNumber);
+}
+
 bool IsIpv6(const QString& host) {
     return host.contains(u':') && QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol;
 }
@@ -56,7 +74,7 @@ bool IsIpv6(const QString& host) {
 // RFC 1123: labels of letters, digits and "-", neither beginning nor ending with "-", 1 to 63
 // characters each, 253 in all.
 bool IsHostName(QStringView host) {
-    if (host.isEmpty() || host.size() > 253 || LooksNumeric(host)) return false;
+    if (host.isEmpty() || host.size() > 253 || LooksNumeric(host) || IsOtherIpv4Form(host)) return false;
     const QList<QStringView> labels = host.split(u'.');
     return std::all_of(labels.begin(), labels.end(), [](QStringView label) {
         if (label.isEmpty() || label.size() > 63 || label.front() == u'-' || label.back() == u'-')
@@ -98,7 +116,7 @@ std::optional<TncAddress> ParseTncAddress(const QString& text, QString* error) {
         if (host.contains(QLatin1Char(':')))
             return Invalid(error, QStringLiteral("write an IPv6 address in brackets, e.g. [::1]:8001"));
         if (host.isEmpty()) return Invalid(error, QStringLiteral("no host before the port"));
-        if (LooksNumeric(host) && !IsIpv4(host))
+        if ((LooksNumeric(host) || IsOtherIpv4Form(host)) && !IsIpv4(host))
             return Invalid(
                 error, QStringLiteral("%1 is not an IPv4 address: four numbers from 0 to 255, e.g. 127.0.0.1")
                            .arg(host));

@@ -1,15 +1,22 @@
 #include "csv_lock.h"
 
 #include "file_names.h"
+#include "output_file.h"
 #include "temp_file.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QLockFile>
 #include <QSysInfo>
 
+#include <cctype>
+#include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace corvane {
 
@@ -44,6 +51,57 @@ QString Holder(qint64 pid, const QString& host, const QString& program) {
         .arg(host.isEmpty() ? QSysInfo::machineHostName() : host);
 }
 
+// The file at /proc/PID/FD as text; empty when it cannot be read.
+QByteArray ProcText(const QByteArray& path) {
+    QFile file(QString::fromUtf8(path));
+    return file.open(QIODevice::ReadOnly) ? file.read(MostLockBytes) : QByteArray();
+}
+
+// The program of process pid, as a lock names it.
+QString ProgramOf(qint64 pid) {
+    if (pid == QCoreApplication::applicationPid()) return QCoreApplication::applicationName();
+    return QString::fromUtf8(ProcText("/proc/" + QByteArray::number(pid) + "/comm").trimmed());
+}
+
+// Which descriptor of which process holds the identity lock of the file that fd (not it) is
+// open on: the one whose entry in /proc lists a lock of its own on it. The system's list of
+// locks shows no process for such a lock, so the descriptors are looked through, those of the
+// processes this user may see.
+// The names in a folder of /proc (a process's descriptors: links that QDir would filter).
+std::vector<QByteArray> Entries(const QByteArray& folder) {
+    std::vector<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    return names;
+}
+
+std::optional<LockHolder> IdentityHolder(int fd) {
+    struct stat own {};
+    if (::fstat(fd, &own) != 0) return std::nullopt;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QByteArray& pid : Entries("/proc")) {
+        if (pid.isEmpty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
+        const QByteArray base = "/proc/" + pid;
+        for (const QByteArray& n : Entries(base + "/fd")) {
+            const QByteArray link = base + "/fd/" + n;
+            struct stat st {};
+            if ((pid == self && n.toInt() == fd) || ::stat(link.constData(), &st) != 0 ||
+                st.st_dev != own.st_dev || st.st_ino != own.st_ino ||
+                !ProcText(base + "/fdinfo/" + n).contains("OFDLCK"))
+                continue;
+            char name[4096];
+            const ssize_t size = ::readlink(link.constData(), name, sizeof name);
+            return LockHolder{Holder(pid.toLongLong(), QString(), ProgramOf(pid.toLongLong())),
+                              size > 0 ? ShownPath(PathFromNative(QByteArrayView(name, size))) : QString(),
+                              {}};
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 CsvLock::CsvLock(const QString& csvPath) {
@@ -70,7 +128,7 @@ std::optional<LockHolder> CsvLock::acquire() {
     release();
     struct stat st {};
     if (::lstat(nativeLockPath_.constData(), &st) == 0 &&
-        (!S_ISREG(st.st_mode) || st.st_size > MostLockBytes))
+        (KindOfMode(st.st_mode) != FileKind::Regular || st.st_size > MostLockBytes))
         return LockHolder{QString(), shownPath()};
     lock_ = std::make_unique<QLockFile>(lockPath_);
     lock_->setStaleLockTime(0); // a recording holds it for days: only an ended process frees it
@@ -89,7 +147,9 @@ std::optional<LockHolder> CsvLock::acquire() {
     QString host, program;
     const bool known = lock_->getLockInfo(&pid, &host, &program);
     lock_.reset();
-    return LockHolder{known ? Holder(pid, host, program) : QStringLiteral("another program"), shownPath()};
+    const bool elsewhere = known && !host.isEmpty() && host != QSysInfo::machineHostName();
+    return LockHolder{known ? Holder(pid, host, program) : QStringLiteral("another program"), shownPath(),
+                      elsewhere ? host : QString()};
 }
 
 void CsvLock::release() {
@@ -109,8 +169,27 @@ QString CsvInUse(const LockHolder& holder) {
     if (holder.who.isEmpty())
         return QStringLiteral("the place of its lock %1 is taken by a file that is no lock")
             .arg(holder.lockFile);
-    return QStringLiteral("%1 is recording into it or writing it (its lock: %2)")
-        .arg(holder.who, holder.lockFile);
+    const QString held = QStringLiteral("%1 is recording into it or writing it (its lock: %2)")
+                             .arg(holder.who, holder.lockFile);
+    return held + StaleElsewhere(holder);
+}
+
+QString StaleElsewhere(const LockHolder& holder) {
+    if (holder.otherHost.isEmpty()) return {};
+    return QStringLiteral("; the lock was made on %1, where this computer cannot see whether that process "
+                          "still runs, so it is never taken over: it may be stale. If nothing on %1 writes "
+                          "the CSV any more, remove the lock: rm %2")
+        .arg(holder.otherHost, ShellWord(holder.lockFile));
+}
+
+std::optional<LockHolder> LockByIdentity(int fd) {
+    struct flock whole {}; // l_start and l_len 0: the whole file, however it grows
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return std::nullopt;
+    // A file system that takes no such lock is no refusal: the lock by name still holds.
+    if (errno != EAGAIN && errno != EACCES) return std::nullopt;
+    return IdentityHolder(fd).value_or(LockHolder{QStringLiteral("another program"), QString(), QString()});
 }
 
 } // namespace corvane

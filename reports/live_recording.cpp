@@ -5,9 +5,10 @@
 #include "kiss_writer.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace corvane {
 
@@ -49,15 +50,6 @@ LogStats Sum(const LogStats& a, const LogStats& b) {
             a.ax25 + b.ax25};
 }
 
-// path as one word of a shell command.
-QString ShellWord(const QString& path) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
-    if (plain.match(path).hasMatch()) return path;
-    QString quoted = path;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
 } // namespace
 
 qint64 SystemTimeMs() {
@@ -81,7 +73,19 @@ LoadResult LiveRecording::open(const RecordingRequest& request) {
     if (auto refused = claim(request, *lock)) return std::move(*refused);
     if (const auto reason = log_.open(request.log, AppendFile::ContinueOrCreate))
         return Refused(request.log, *reason);
+    // The lock by name misses the same log under another name (a hard link): the file's own lock
+    // does not.
+    if (const auto holder = LockByIdentity(log_.descriptor())) {
+        log_.abandon();
+        return Refused(
+            request.log,
+            holder->lockFile.isEmpty()
+                ? QStringLiteral("%1 is recording into this same file under another name").arg(holder->who)
+                : QStringLiteral("%1 is recording into this same file as %2")
+                      .arg(holder->who, holder->lockFile));
+    }
 
+    const bool csvExisted = KindAt(CsvPathFor(request.log), Links::Keep) != FileKind::Missing;
     AppendFileSource held(log_);
     LoadRequest load{request.log, request.channelNames, request.calibrator, request.protectedFiles};
     load.keepFrames = request.keepFrames;
@@ -96,6 +100,7 @@ LoadResult LiveRecording::open(const RecordingRequest& request) {
         return result;
     }
     lock_ = std::move(lock);
+    csvCreated_ = !csvExisted;
     loaded_ = result.stats;
     nonFinite_ = result.nonFinite;
     channelNames_ = request.channelNames;
@@ -118,7 +123,8 @@ std::optional<LoadResult> LiveRecording::claim(const RecordingRequest& request, 
     if (!holder) return std::nullopt;
     if (holder->who.isEmpty()) return Refused(csvPath, CsvInUse(*holder));
     return Refused(request.log, QStringLiteral("%1 is recording into it or writing its CSV (its lock: %2)")
-                                    .arg(holder->who, holder->lockFile));
+                                        .arg(holder->who, holder->lockFile) +
+                                    StaleElsewhere(*holder));
 }
 
 // After the CSV was written whole: it is opened to append to, and a frame the log ends in is
@@ -154,15 +160,20 @@ void LiveRecording::start(FrameStore& store, FrameObserver* observer) {
     road_.emplace(store, static_cast<FrameObserver*>(this));
 }
 
+// A recording that made its log and received nothing takes away what it made: an empty log and
+// a CSV of its header alone are no record of anything. A log that existed stays as it was.
 void LiveRecording::close() {
     if (road_) received_ = road_->stats();
     road_.reset();
     scratch_.clear();
     logOut_.clear();
     csvOut_.clear();
-    log_.close();
+    const bool unused = log_.isOpen() && log_.created() && log_.size() == 0;
+    if (unused && csvCreated_ && csv_.stillAt(csvPath_)) ::unlink(NativePath(csvPath_).constData());
+    log_.abandon(); // removes it only when unused
     csv_.close();
     lock_.reset();
+    csvCreated_ = false;
 }
 
 LogStats LiveRecording::total() const {

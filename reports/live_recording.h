@@ -70,7 +70,9 @@ public:
     void begin(FrameStore& store, FrameObserver* observer = nullptr);
     // The same after an open without keepFrames: each frame is decoded for its line and not kept.
     void begin(FrameObserver* observer = nullptr);
-    // Closes both files and frees the lock. Frames received after this are refused.
+    // Closes both files and frees the lock. Frames received after this are refused. A log that
+    // open() created and that received nothing is removed again, with its CSV when open() made
+    // that too.
     void close();
     bool isOpen() const { return log_.isOpen(); }
     // Part of a frame has been received and its end has not.
@@ -113,6 +115,7 @@ private:
     AppendFile log_;
     AppendFile csv_;
     QString csvPath_;
+    bool csvCreated_ = false; // open() made the CSV: there was none before
     QStringList channelNames_;
     std::function<void(const QString&)> warn_;
     std::optional<FrameRoad> road_;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -231,6 +232,82 @@ INSTANTIATE_TEST_SUITE_P(
                       HintCase{"OwnTable", "/home/op/mycal.csv", ""},
                       HintCase{"BesideTheProgram", "/usr/lib/corvane-telemetry/CorvaneCoef.csv", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct LinkCase {
+    const char* name;
+    const char* folder;  // the program's folder under the prefix
+    bool link;           // the link beside the program is there (leading to the table)
+    bool table;          // the table in PREFIX/etc/corvane-telemetry is there
+    const char* message; // P the prefix
+};
+
+class BrokenCalibrationLink : public ::testing::TestWithParam<LinkCase> {};
+
+// An installed program reads the table through a link in its own folder: when that link was
+// deleted, the message says that it is broken, where it points and how to make it again.
+TEST_P(BrokenCalibrationLink, SaysWhereItPointsAndHowToRestoreIt) {
+    QTemporaryDir prefix;
+    const LinkCase& c = GetParam();
+    const QString folder = prefix.filePath(QLatin1String(c.folder));
+    const QString table = prefix.filePath(QStringLiteral("etc/corvane-telemetry/CorvaneCoef.csv"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(table).absolutePath()));
+    if (c.table) {
+        QFile file(table);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    if (c.link) {
+        ASSERT_TRUE(QFile::link(table, folder + QStringLiteral("/CorvaneCoef.csv")));
+    }
+    CalibTable read;
+    const auto error = ReadCalibrationFile(folder + QStringLiteral("/CorvaneCoef.csv"), read);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->description.toStdString(),
+              QString::fromUtf8(c.message).replace(QLatin1Char('P'), prefix.path()).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Installs, BrokenCalibrationLink,
+    ::testing::Values(
+        LinkCase{
+            "LinkDeleted", "lib/corvane-telemetry", false, true,
+            "cannot open P/lib/corvane-telemetry/CorvaneCoef.csv: No such file or directory; the link to "
+            "the calibration table is broken: P/lib/corvane-telemetry/CorvaneCoef.csv should point to "
+            "P/etc/corvane-telemetry/CorvaneCoef.csv; make it again: ln -s "
+            "P/etc/corvane-telemetry/CorvaneCoef.csv P/lib/corvane-telemetry/CorvaneCoef.csv"},
+        LinkCase{"LinkDeletedInAnArchitecturesFolder", "lib/x86_64-linux-gnu/corvane-telemetry", false, true,
+                 "cannot open P/lib/x86_64-linux-gnu/corvane-telemetry/CorvaneCoef.csv: No such file or "
+                 "directory; the link to the calibration table is broken: "
+                 "P/lib/x86_64-linux-gnu/corvane-telemetry/CorvaneCoef.csv should point to "
+                 "P/etc/corvane-telemetry/CorvaneCoef.csv; make it again: ln -s "
+                 "P/etc/corvane-telemetry/CorvaneCoef.csv "
+                 "P/lib/x86_64-linux-gnu/corvane-telemetry/CorvaneCoef.csv"},
+        LinkCase{
+            "LinkAndTableDeleted", "lib/corvane-telemetry", false, false,
+            "cannot open P/lib/corvane-telemetry/CorvaneCoef.csv: No such file or directory; the link to "
+            "the calibration table is broken: P/lib/corvane-telemetry/CorvaneCoef.csv should point to "
+            "P/etc/corvane-telemetry/CorvaneCoef.csv; make it again: ln -s "
+            "P/etc/corvane-telemetry/CorvaneCoef.csv P/lib/corvane-telemetry/CorvaneCoef.csv "
+            "(P/etc/corvane-telemetry/CorvaneCoef.csv is missing too: first restore it by installing "
+            "again: cmake --install BUILD --prefix P)"},
+        LinkCase{
+            "TableDeleted", "lib/corvane-telemetry", true, false,
+            "cannot open P/lib/corvane-telemetry/CorvaneCoef.csv: it is a link to "
+            "P/etc/corvane-telemetry/CorvaneCoef.csv: No such file or directory; restore it by installing "
+            "again: cmake --install BUILD --prefix P"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InstalledCalibration, IsInEtcOfThePrefixOrInEtcForUsr) {
+    EXPECT_EQ(InstalledCalibrationFor(QStringLiteral("/usr/lib/corvane-telemetry/CorvaneCoef.csv")),
+              QStringLiteral("/etc/corvane-telemetry/CorvaneCoef.csv"));
+    EXPECT_EQ(
+        InstalledCalibrationFor(QStringLiteral("/home/op/.local/lib/corvane-telemetry/CorvaneCoef.csv")),
+        QStringLiteral("/home/op/.local/etc/corvane-telemetry/CorvaneCoef.csv"));
+    EXPECT_EQ(InstalledCalibrationFor(QStringLiteral("/home/op/corvane/build/bin/CorvaneCoef.csv")),
+              std::nullopt);
+    EXPECT_EQ(InstalledCalibrationFor(QStringLiteral("/usr/lib/a/b/corvane-telemetry/CorvaneCoef.csv")),
+              std::nullopt);
+}
 
 // LoadCalibration through the window's operations.
 class LoadCalibrationTest : public ::testing::Test {

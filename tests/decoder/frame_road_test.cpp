@@ -5,6 +5,8 @@
 #include "frame_road.h"
 #include "kiss_writer.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -116,6 +118,21 @@ INSTANTIATE_TEST_SUITE_P(
                   Timestamp(Received) + Timestamp(Received + 5) + Full,
                   {Received + 5},
                   {1, 0, 0, 2}},
+        // Line noise that forms an 8-byte frame of type 9 dates nothing: a time before 2000 or
+        // more than a day ahead is no time of reception.
+        StampCase{"Before2000", Timestamp(946684799999) + Full, {std::nullopt}, {1, 0, 0, 1}},
+        StampCase{"AtTheStartOf2000", Timestamp(946684800000) + Full, {946684800000}, {1, 0, 0, 1}},
+        StampCase{"Negative", Timestamp(-8580335066508790441) + Full, {std::nullopt}, {1, 0, 0, 1}},
+        StampCase{"Year2100", Timestamp(4102444800000) + Full, {std::nullopt}, {1, 0, 0, 1}},
+        StampCase{"TwoDaysAhead",
+                  Timestamp(QDateTime::currentMSecsSinceEpoch() + 2 * 86400000) + Full,
+                  {std::nullopt},
+                  {1, 0, 0, 1}},
+        StampCase{"NoiseAfterATime", Timestamp(Received) + Timestamp(0) + Full, {std::nullopt}, {1, 0, 0, 2}},
+        StampCase{"TimeAfterNoise",
+                  Timestamp(0) + Full + Timestamp(Received) + Full,
+                  {std::nullopt, Received},
+                  {2, 0, 0, 2}},
         StampCase{"WrongLengthIsAnotherFrame",
                   Kiss(QByteArray::fromHex("0900000124c0")) + Full,
                   {std::nullopt},

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace corvane {
 namespace {
@@ -111,6 +112,18 @@ LoadResult Record(const TextForms& forms, const QString& log) {
     return second.open({log, NumberedChannelNames(), Calibrator()});
 }
 
+// The recorded log under another name: a hard link beside it, or in a folder of its own where
+// its CSV and that CSV's lock have other names too.
+LoadResult RecordAHardLink(const TextForms& forms, const QString& log) {
+    QString folder = QFileInfo(log).absolutePath();
+    if (folder.endsWith(QLatin1String("/sub"))) folder.chop(4);
+    QDir().mkpath(QFileInfo(log).absolutePath());
+    if (!QFileInfo::exists(log)) {
+        EXPECT_EQ(::link(qPrintable(folder + QStringLiteral("/pass.kss")), qPrintable(log)), 0);
+    }
+    return Record(forms, log);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Writers, SecondWriter,
     ::testing::Values(
@@ -133,7 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
         SecondCase{"RecordALogOfTheSameCsv", "pass.log", Record,
                    "Cannot write @/pass.log: %1 is recording into it or writing its CSV (its lock: "
                    "@/pass.csv.lock)",
-                   3}),
+                   3},
+        SecondCase{"RecordAHardLinkToTheLog", "link.kss", RecordAHardLink,
+                   "Cannot write @/link.kss: %1 is recording into this same file as @/pass.kss", 3},
+        SecondCase{"RecordAHardLinkInAnotherFolder", "sub/pass.kss", RecordAHardLink,
+                   "Cannot write @/sub/pass.kss: %1 is recording into this same file as @/pass.kss", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A recording that ended without freeing its lock (the process was killed) leaves a lock that
@@ -149,6 +166,33 @@ TEST_F(CsvLockTest, LockOfAnEndedProcessIsTakenOver) {
     const LoadResult r = Stream(forms, log);
     EXPECT_EQ(r.status, LoadResult::Done) << r.error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path("pass.csv.lock")));
+}
+
+// A lock that a process on another computer holds (the folder is shared) is never taken over,
+// whether or not that process still runs: the message says it may be stale and how to remove it.
+TEST_F(CsvLockTest, LockFromAnotherComputerIsKeptAndExplained) {
+    const QByteArray lock = "4242\ncorvane-decode\nradio-2\n";
+    WriteFile(path("pass.csv.lock"), lock);
+    const QString log = WriteFile(path("pass.kss"), Full1);
+    const char* stale =
+        "the lock was made on radio-2, where this computer cannot see whether that process "
+        "still runs, so it is never taken over: it may be stale. If nothing on radio-2 writes "
+        "the CSV any more, remove the lock: rm @/pass.csv.lock";
+    const std::pair<LoadResult (*)(const TextForms&, const QString&), QString> writers[] = {
+        {Stream,
+         QStringLiteral("Cannot write @/pass.csv: corvane-decode, process 4242 on radio-2 is recording "
+                        "into it or writing it (its lock: @/pass.csv.lock); %1")},
+        {Record,
+         QStringLiteral("Cannot write @/pass.kss: corvane-decode, process 4242 on radio-2 is recording "
+                        "into it or writing its CSV (its lock: @/pass.csv.lock); %1")}};
+    for (const auto& [write, expected] : writers) {
+        const LoadResult r = write(forms, log);
+        EXPECT_EQ(r.status, LoadResult::CannotWrite);
+        EXPECT_EQ(r.error.toStdString(),
+                  expected.arg(QLatin1String(stale)).replace('@', dir.path()).toStdString());
+        EXPECT_EQ(ReadFile(path("pass.csv.lock")), lock);
+        EXPECT_FALSE(QFileInfo::exists(path("pass.csv")));
+    }
 }
 
 struct PlantedCase {

@@ -307,10 +307,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LiveRecordingTest, ClosedRecordingTakesNothingMore) {
+    WriteFile(path("pass.kss"), Full1);
     ASSERT_EQ(open(path("pass.kss")).status, LoadResult::Done);
     recording.close();
-    EXPECT_FALSE(feed(Full1));
-    EXPECT_EQ(ReadFile(path("pass.kss")), QByteArray());
+    EXPECT_FALSE(feed(Full3));
+    EXPECT_EQ(ReadFile(path("pass.kss")), Full1);
 }
 
 struct RefusedCase {
@@ -403,6 +404,46 @@ TEST_F(LiveRecordingTest, LogCreatedForARecordingThatCannotStartIsRemovedAgain) 
     EXPECT_EQ(open(path("pass.kss")).status, LoadResult::CannotWrite);
     EXPECT_FALSE(QFileInfo::exists(path("pass.kss")));
 }
+
+struct UnusedCase {
+    const char* name;
+    bool logExisted;
+    QByteArray logBefore;
+    QByteArray fed;       // what the TNC sent before Stop Listening
+    const char* logAfter; // nullptr: the log is gone; "=": as before
+    bool csvAfter;
+};
+
+class LiveRecordingUnused : public LiveRecordingTest, public ::testing::WithParamInterface<UnusedCase> {};
+
+// Stop Listening before any frame came: a log the recording made is removed with the CSV it made,
+// while a log that existed, and one that got any frame at all, stay with their CSV.
+TEST_P(LiveRecordingUnused, LeavesNothingItMadeForNothing) {
+    const UnusedCase& c = GetParam();
+    if (c.logExisted) WriteFile(path("pass.kss"), c.logBefore);
+    ASSERT_EQ(open(path("pass.kss")).status, LoadResult::Done);
+    recording.streamStarted();
+    if (!c.fed.isEmpty()) {
+        ASSERT_TRUE(feed(c.fed));
+    }
+    recording.streamEnded();
+    recording.close();
+    EXPECT_EQ(QFileInfo::exists(path("pass.kss")), c.logAfter != nullptr);
+    if (c.logAfter && std::string(c.logAfter) == "=") {
+        EXPECT_EQ(ReadFile(path("pass.kss")), c.logBefore);
+    }
+    EXPECT_EQ(QFileInfo::exists(path("pass.csv")), c.csvAfter);
+    EXPECT_FALSE(QFileInfo::exists(path("pass.csv.lock")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, LiveRecordingUnused,
+    ::testing::Values(UnusedCase{"NewLogNothingReceived", false, {}, {}, nullptr, false},
+                      UnusedCase{"NewLogOtherStationsFrame", false, {}, Other, "frames", true},
+                      UnusedCase{"NewLogTelemetryFrame", false, {}, Full1, "frames", true},
+                      UnusedCase{"ExistingLogNothingReceived", true, Full1, {}, "=", true},
+                      UnusedCase{"ExistingEmptyLogNothingReceived", true, {}, {}, "=", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FullDiskCase {
     const char* name;

@@ -4,6 +4,7 @@
 #include "chart_reduction.h"
 #include "chart_view.h"
 #include "frame_table.h"
+#include "output_file.h"
 #include "time_order.h"
 
 #include <QList>
@@ -126,8 +127,14 @@ public:
     // The chart as it is on screen, without the read-off, under its title.
     QImage image() const;
     void copyImage();
-    // Writes the chart to path as PNG, or as SVG when path ends in .svg.
-    bool saveImage(const QString& path) const;
+    // Writes the chart to path as PNG, or as SVG when path ends in .svg, as every output is
+    // written (WriteFileSafely): whole or not at all, never through a link, never over a
+    // protected file.
+    WriteResult writeImage(const QString& path) const;
+    bool saveImage(const QString& path) const { return writeImage(path).ok; }
+    // Files an image must never replace: the window names the log on screen, the log being
+    // recorded and the calibration file in use.
+    void setProtectedFiles(std::vector<ProtectedFile> files) { protectedFiles_ = std::move(files); }
     // Asks where to save the image (Save Image...): parent, caption, suggested path, filters,
     // and the filter chosen in and out; returns an empty path when the user cancels. The
     // toolkit's dialog until set otherwise.
@@ -189,6 +196,7 @@ private:
     SavePathAsker askSavePath_;
     QString source_;
     QString imageFolder_;
+    std::vector<ProtectedFile> protectedFiles_;
 
     const FrameTable* frames_ = nullptr;
     TimeOrder order_;      // the frames in the order of their time, for the time axis

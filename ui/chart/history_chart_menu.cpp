@@ -8,11 +8,11 @@
 #include "text_forms.h"
 
 #include <QActionGroup>
+#include <QBuffer>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QClipboard>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -202,25 +202,31 @@ void HistoryChart::copyImage() {
                     .arg(info_.name.isEmpty() ? QStringLiteral("this channel") : info_.name));
 }
 
-bool HistoryChart::saveImage(const QString& path) const {
-    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) != 0)
-        return image().save(path, "PNG");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const ScreenOnlyHidden hidden(*overlay_, *view_);
-    const QRect area = view_->viewport()->rect();
-    const QSize size(area.width(), area.height() + TitleHeight());
-    QSvgGenerator svg;
-    svg.setOutputDevice(&file);
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
-    svg.setTitle(imageTitle());
-    {
+WriteResult HistoryChart::writeImage(const QString& path) const {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) != 0) {
+        image().save(&buffer, "PNG");
+    } else {
+        const ScreenOnlyHidden hidden(*overlay_, *view_);
+        const QRect area = view_->viewport()->rect();
+        const QSize size(area.width(), area.height() + TitleHeight());
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(imageTitle());
         QPainter painter(&svg);
         paintTitled(painter, size);
         view_->render(&painter, QRectF(QPointF(0, TitleHeight()), QSizeF(area.size())), area);
     }
-    return file.error() == QFileDevice::NoError && file.size() > 0;
+    if (buffer.data().isEmpty()) {
+        WriteResult failed{false, false, path,
+                           QStringLiteral("Cannot write %1: the image could not be made")
+                               .arg(QDir::toNativeSeparators(path))};
+        return failed;
+    }
+    return WriteBytesSafely(path, protectedFiles_, buffer.data().toStdString());
 }
 
 QString HistoryChart::suggestedImagePath() const {
@@ -241,9 +247,8 @@ void HistoryChart::saveImageAs() {
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty())
         path += selected == QLatin1String(SvgFilter) ? QStringLiteral(".svg") : QStringLiteral(".png");
-    if (!saveImage(path)) {
-        emit saveFailed(
-            QStringLiteral("The image could not be written to %1.").arg(QDir::toNativeSeparators(path)));
+    if (const WriteResult written = writeImage(path); !written.ok) {
+        emit saveFailed(QStringLiteral("The image was not saved. %1.").arg(written.error));
         return;
     }
     emit notice(QStringLiteral("The chart was saved to %1.").arg(QDir::toNativeSeparators(path)));

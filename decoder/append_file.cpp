@@ -1,7 +1,6 @@
 #include "append_file.h"
 
 #include "file_names.h"
-#include "report_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,23 +11,18 @@ namespace corvane {
 
 namespace {
 
-// What the file opened is, should it have been put in place of the one checked.
-std::optional<QString> Unfit(mode_t mode) {
-    if (!S_ISREG(mode)) return QStringLiteral("it is not a regular file");
-    return std::nullopt;
-}
-
 QString Reason(const QString& path, int error) {
     return error == ELOOP ? LinkRefusal(path) : qt_error_string(error);
 }
 
 } // namespace
 
-std::optional<QString> AppendFile::open(const QString& path, Mode mode) {
+std::optional<QString> AppendFile::open(const QString& path, Mode mode,
+                                        const std::vector<ProtectedFile>& protectedFiles) {
     close();
     error_.clear();
     if (path.isEmpty()) return QStringLiteral("no file given");
-    if (auto refusal = TargetRefusal(path, {})) return refusal;
+    if (auto refusal = TargetRefusal(path, protectedFiles)) return refusal;
     const QByteArray native = NativePath(path);
     struct stat before {};
     const bool exists = ::lstat(native.constData(), &before) == 0;
@@ -36,10 +30,11 @@ std::optional<QString> AppendFile::open(const QString& path, Mode mode) {
     // O_NOFOLLOW: a link put in its place since is refused. O_NONBLOCK: a pipe put there does
     // not hang the open (it is refused below).
     const int access = mode == ContinueOrCreate ? O_RDWR : O_WRONLY;
+    const bool create = mode != AppendExisting;
     const int flags = access | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = -1;
     bool created = false;
-    if (!exists && mode == ContinueOrCreate) {
+    if (!exists && create) {
         fd = ::open(native.constData(), flags | O_CREAT | O_EXCL, 0666);
         created = fd >= 0;
     }
@@ -51,9 +46,10 @@ std::optional<QString> AppendFile::open(const QString& path, Mode mode) {
         ::close(fd);
         return Reason(path, error);
     }
-    if (auto unfit = Unfit(opened.st_mode)) {
+    // What was opened, should it have been put in place of the one checked.
+    if (KindOfMode(opened.st_mode) != FileKind::Regular) {
         ::close(fd);
-        return unfit;
+        return QStringLiteral("it is not a regular file");
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
@@ -69,7 +65,7 @@ void AppendFile::close() {
 }
 
 void AppendFile::abandon() {
-    const bool remove = isOpen() && created_ && size_ == 0;
+    const bool remove = isOpen() && created_ && size_ == 0 && stillAt(path_);
     close();
     if (remove) ::unlink(NativePath(path_).constData());
 }

@@ -249,6 +249,22 @@ void TempFile::discard() {
     name_.clear();
 }
 
+QString TempFile::path() const {
+    return PathFromNative(name_);
+}
+
+void TempFile::close() {
+    flusher_.reset();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void TempFile::release() {
+    close();
+    Unlist(std::exchange(listed_, -1));
+    name_.clear();
+}
+
 bool TempFile::fail(const QString& why, QString* reason) {
     *reason = why;
     discard();

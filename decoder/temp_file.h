@@ -36,6 +36,11 @@ public:
     // the commit.
     bool commit(const QString& target, QString* reason);
     void discard();
+    // For a file that another library fills by its name: the name, the descriptor closed (the
+    // file stays until discarded), and forgetting a file that was moved into place.
+    QString path() const;
+    void close();
+    void release();
 
 private:
     class Flusher;

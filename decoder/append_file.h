@@ -1,5 +1,7 @@
 #pragma once
 
+#include "output_file.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -8,15 +10,17 @@
 
 namespace corvane {
 
-// A file that grows by whole records while a station records: the KISS log and the CSV beside
-// it. The path comes from outside, so it is opened only when the one check of an output's target
-// (TargetRefusal) lets it: a symbolic link (also one put in its place while it is opened), a
-// folder, a pipe or a device is refused, and opening never blocks.
+// A file that grows by whole records: the KISS log and the CSV beside it while a station
+// records, the lines of the sharing dry run. The path comes from outside, so it is opened only
+// when the one check of an output's target (TargetRefusal) lets it: a protected file, a symbolic
+// link (also one put in its place while it is opened), a folder, a pipe or a device is refused,
+// and opening never blocks.
 class AppendFile {
 public:
     enum Mode {
         ContinueOrCreate, // read and append; created when missing (the log)
         AppendExisting,   // append only; it must exist (the CSV, just written whole)
+        AppendOrCreate,   // append only; created when missing (the dry run's lines)
     };
 
     AppendFile() = default;
@@ -25,12 +29,15 @@ public:
     AppendFile& operator=(const AppendFile&) = delete;
 
     // Opens path; the reason when it is refused or cannot be opened.
-    std::optional<QString> open(const QString& path, Mode mode);
+    std::optional<QString> open(const QString& path, Mode mode,
+                                const std::vector<ProtectedFile>& protectedFiles = {});
     void close();
     // Closes it, and removes it again when open() created it and nothing was appended.
     void abandon();
 
     bool isOpen() const { return fd_ >= 0; }
+    // The open descriptor, for a lock on the file (-1 when closed).
+    int descriptor() const { return fd_; }
     const QString& path() const { return path_; }
     // Bytes in the file: what it held when opened and what was appended since.
     qint64 size() const { return size_; }
