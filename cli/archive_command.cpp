@@ -3,10 +3,12 @@
 #include "archive_export.h"
 #include "archive_file.h"
 #include "archive_import.h"
+#include "csv_writer.h"
 #include "file_names.h"
 #include "live_archive.h"
 #include "report_file.h"
 #include "share_command.h"
+#include "station_settings.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -206,12 +208,19 @@ int RunListenWithArchive(const QString& archivePath, const TextForms& forms, con
     }
     std::unique_ptr<Uploader> uploader;
     if (share) {
-        uploader = std::make_unique<Uploader>(path, *share);
+        // A dry run never writes into the calibration in use, the log being recorded or its CSV.
+        UploaderOptions sending;
+        sending.protectedFiles = setup.protectedFiles;
+        sending.protectedFiles.push_back({setup.log, QStringLiteral("it is the log being recorded")});
+        sending.protectedFiles.push_back(
+            {CsvPathFor(setup.log), QStringLiteral("it is the CSV of the log being recorded")});
+        uploader = std::make_unique<Uploader>(path, *share, sending);
         if (const auto message = uploader->start()) {
             err << *message << Qt::endl;
             return UsageOrArchive;
         }
-        err << "sharing frames received with " << share->serverUrl << " as " << share->callSign << Qt::endl;
+        err << "sharing frames received with " << ShownUrl(share->serverUrl) << " as " << share->callSign
+            << Qt::endl;
         ReportSharing(*uploader, err);
         QObject::connect(&archive, &LiveArchive::queuedToShare, uploader.get(), &Uploader::queueChanged);
     }

@@ -47,8 +47,7 @@ std::optional<qint64> ReadKissTimestamp(const std::uint8_t* buf, int frameLen) {
 }
 
 bool PlausibleReceptionTime(qint64 ms, qint64 nowMs) {
-    constexpr qint64 DayMs = 24 * 3600 * 1000;
-    return ms >= EarliestReceptionMs && ms <= nowMs + DayMs;
+    return ms >= EarliestReceptionMs && ms <= nowMs + ReceptionAheadMs;
 }
 
 } // namespace corvane

@@ -30,6 +30,7 @@ std::optional<qint64> ReadKissTimestamp(const std::uint8_t* buf, int frameLen);
 
 // 2000-01-01 00:00 UTC, before any telemetry this program decodes was received.
 constexpr qint64 EarliestReceptionMs = 946684800000;
+constexpr qint64 ReceptionAheadMs = 24 * 3600 * 1000; // the most a reception time may lie ahead
 // Whether ms can be the time a frame was received: from EarliestReceptionMs to a day after nowMs
 // (a station's clock may be off by hours). Line noise can form an 8-byte frame of type 9 too: its
 // time dates nothing.

@@ -69,14 +69,11 @@ QNetworkRequest ShareRequest(const QUrl& url) {
     return request;
 }
 
-std::optional<QString> AppendDryRun(const QString& path, const QByteArray& body) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    const QByteArray line = body + '\n';
-    if (file.write(line) != line.size() || !file.flush())
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    return std::nullopt;
+// Through the one output policy: a regular file or a new one, never through a link, never one of
+// the protected files; a line is written whole or not at all.
+std::optional<QString> AppendDryRun(const QString& path, const QByteArray& body,
+                                    const std::vector<ProtectedFile>& protectedFiles) {
+    return AppendToFile(path, protectedFiles, body.toStdString() + '\n');
 }
 
 QByteArray TestFrame(const QString& callSign) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "output_file.h"
+
 #include "share_answer.h"
 
 #include <QByteArray>
@@ -32,7 +34,8 @@ QNetworkAccessManager* NewShareNetwork(QObject* parent);
 QNetworkRequest ShareRequest(const QUrl& url);
 
 // Appends one form body and a line end to the dry run's file; why not when it cannot.
-std::optional<QString> AppendDryRun(const QString& file, const QByteArray& body);
+std::optional<QString> AppendDryRun(const QString& file, const QByteArray& body,
+                                    const std::vector<ProtectedFile>& protectedFiles = {});
 
 // The AX.25 frame of the dialog's Send Test Frame: a UI frame from the station (its call sign's
 // first six letters and digits) to TEST whose text says it is a test and no telemetry.

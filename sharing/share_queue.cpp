@@ -16,10 +16,6 @@ qint64 Now(std::optional<qint64> nowMs) {
 
 } // namespace
 
-bool PlausibleReceptionTime(qint64 receivedMs, qint64 nowMs) {
-    return receivedMs >= FirstPlausibleReceptionMs && receivedMs <= nowMs + PlausibleAheadMs;
-}
-
 QString ShareCountsText(const ShareCounts& counts) {
     return QStringLiteral("shared %1, waiting %2, refused %3")
         .arg(counts.shared)
@@ -48,8 +44,8 @@ std::optional<qint64> ShareQueue::queueArchived(std::optional<qint64> nowMs) {
     query.prepare(
         QStringLiteral("INSERT INTO share (frame) SELECT id FROM frame WHERE received_ms BETWEEN ? AND ? "
                        "AND id NOT IN (SELECT frame FROM share) ORDER BY received_ms, id"));
-    query.addBindValue(FirstPlausibleReceptionMs);
-    query.addBindValue(Now(nowMs) + PlausibleAheadMs);
+    query.addBindValue(EarliestReceptionMs);
+    query.addBindValue(Now(nowMs) + ReceptionAheadMs);
     if (!query.exec()) {
         fail(query);
         return std::nullopt;
@@ -62,8 +58,8 @@ std::optional<bool> ShareQueue::queueFrame(qint64 frameId, std::optional<qint64>
     query.prepare(QStringLiteral("INSERT OR IGNORE INTO share (frame) SELECT id FROM frame WHERE id = ? AND "
                                  "received_ms BETWEEN ? AND ?"));
     query.addBindValue(frameId);
-    query.addBindValue(FirstPlausibleReceptionMs);
-    query.addBindValue(Now(nowMs) + PlausibleAheadMs);
+    query.addBindValue(EarliestReceptionMs);
+    query.addBindValue(Now(nowMs) + ReceptionAheadMs);
     if (!query.exec()) {
         fail(query);
         return std::nullopt;

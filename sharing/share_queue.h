@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive.h"
+#include "kiss_writer.h"
 
 #include <QByteArray>
 #include <QSqlQuery>
@@ -22,11 +23,8 @@ struct ShareCounts {
 // "shared N, waiting M, refused K", as the window's status line and corvane-decode say it.
 QString ShareCountsText(const ShareCounts& counts);
 
-// A reception time is plausible from 2000-01-01 UTC to a day after now (ms since 1970 UTC): a
-// frame with another (a clock not set, a time stamp damaged) is never queued or sent.
-inline constexpr qint64 FirstPlausibleReceptionMs = 946684800000;
-inline constexpr qint64 PlausibleAheadMs = 24 * 60 * 60 * 1000;
-bool PlausibleReceptionTime(qint64 receivedMs, qint64 nowMs);
+// A frame whose reception time is not plausible (PlausibleReceptionTime: a clock not set, a time
+// stamp damaged) is never queued or sent.
 
 // A frame waiting to be shared.
 struct QueuedFrame {

@@ -1,5 +1,6 @@
 #include "uploader.h"
 
+#include "archive_file.h"
 #include "share_network.h"
 #include "sids_form.h"
 
@@ -166,8 +167,12 @@ void Uploader::send(const QueuedFrame& frame) {
 }
 
 void Uploader::sendToFile(const QueuedFrame& frame) {
-    if (const auto why =
-            AppendDryRun(url_.toLocalFile(), SidsFormBody(station_, frame.ax25, *frame.receivedMs))) {
+    std::vector<ProtectedFile> protectedFiles = options_.protectedFiles;
+    for (const QString& file : ArchiveAndSideFiles(archivePath_))
+        protectedFiles.push_back(
+            {file, QStringLiteral("it is the archive whose frames are shared, or a file of it")});
+    if (const auto why = AppendDryRun(
+            url_.toLocalFile(), SidsFormBody(station_, frame.ax25, *frame.receivedMs), protectedFiles)) {
         // Retrying would write into the same void: the user chooses another file.
         fail(QStringLiteral("Sharing stopped: the dry run %1. The frames wait.").arg(*why));
         return;

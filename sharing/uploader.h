@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive.h"
+#include "output_file.h"
 #include "share_answer.h"
 #include "share_lock.h"
 #include "share_queue.h"
@@ -27,6 +28,9 @@ struct UploaderOptions {
     int lastRetryMs = 5 * 60 * 1000; // ...doubling after each further failure up to this
     int busyTimeoutMs = DefaultBusyTimeoutMs;
     std::function<qint64()> clock; // when an answer came (ms since 1970 UTC); none: the system's
+    // Files a dry run never writes into, beside the archive and its side files (the calibration in
+    // use, say).
+    std::vector<ProtectedFile> protectedFiles;
 };
 
 // Sends the frames of the station archive's sharing queue to the server, one HTTP POST a frame

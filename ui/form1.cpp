@@ -157,9 +157,11 @@ void Form1::buildMenus() {
                                          *messageBox_, *exportDialog_, availableMemory_, progressIntervalMs_},
                         this);
     connect(archive_, &ArchiveMenu::jobFinished, this, &Form1::loadFinished);
+    UploaderOptions sending = sharingOptions_; // a dry run never writes into the calibration in use
+    sending.protectedFiles.push_back(CalibrationInUse(calibrationPath()));
     sharing_ = new SharingHost(MnuArchive,
                                {*settings_, *messageBox_, *sharingDialog_, lanes_->sharing,
-                                [this] { return archive_->archivePath(); }, sharingOptions_},
+                                [this] { return archive_->archivePath(); }, sending},
                                this);
 
     MnuSettings = menuBar()->addMenu(QStringLiteral("&TLM File"));
@@ -261,8 +263,15 @@ void Form1::buildFrameList() {
 void Form1::wireParts() {
     connect(live_.get(), &LiveView::queuedToShare, sharing_, &SharingHost::queueChanged);
     connect(frameView_, &FrameView::channelChosen, model_, &LogModel::selectChannel);
-    connect(model_, &LogModel::logReplaced, this,
-            [this] { setWindowTitle(texts::WindowTitle(model_->source())); });
+    connect(model_, &LogModel::logReplaced, this, [this] {
+        setWindowTitle(texts::WindowTitle(model_->source()));
+        // Save Image never writes over the log on screen (or being recorded) or the calibration.
+        std::vector<ProtectedFile> protectedFiles{CalibrationInUse(calibrationPath())};
+        if (!model_->source().isEmpty())
+            protectedFiles.push_back(
+                {model_->source(), QStringLiteral("it is the file whose frames are shown")});
+        chartFrame_->chart()->setProtectedFiles(std::move(protectedFiles));
+    });
     connect(model_, &LogModel::channelSelected, this,
             [this](int channel) { chartFrame_->ShowChannelChart(model_->module(), channel); });
     connect(MnuCheckLimits, &QAction::toggled, model_, &LogModel::setCheckLimits);

@@ -125,6 +125,14 @@ void Form1::listen() {
 
 void Form1::listenTo(const ListenChoice& choice) {
     if (!reloadCalibration()) return;
+    // Sharing keeps the frames in the archive too: its queue lives there.
+    const bool share = sharing_->sharesLive();
+    const QString archive = archive_->keepsLiveFrames() || share ? archive_->archivePath() : QString();
+    if (!archive.isEmpty())
+        if (const auto clash = ArchiveClash(archive, choice.log)) { // the log would be the archive
+            critical(QLatin1String(texts::WriteErrorTitle), *clash);
+            return;
+        }
     live_->stop();
     setStatus(choice.log);
     RecordingRequest request{choice.log, channelNames(), Calibrator(model_->calibration())};
@@ -132,9 +140,6 @@ void Form1::listenTo(const ListenChoice& choice) {
     request.progressIntervalMs = progressIntervalMs_;
     // Said as frames arrive, on this thread.
     request.warn = [this](const QString& warning) { setStatus(warning, warning); };
-    // Sharing keeps the frames in the archive too: its queue lives there.
-    const bool share = sharing_->sharesLive();
-    const QString archive = archive_->keepsLiveFrames() || share ? archive_->archivePath() : QString();
     lanes_->shown.start<RecordingOpening>(QStringLiteral("opening the recording %1").arg(choice.log),
                                           live_->opening(request, choice.tnc, archive, share),
                                           [this, choice](RecordingOpening& opened) {

@@ -37,6 +37,17 @@ public:
     }
 
     // Waits, running the event loop (the server lives on it), for a line the helper printed.
+    // A "shared N" line with N at least count: answers recorded together may skip a count.
+    bool awaitShared(int count) {
+        return QTest::qWaitFor(
+            [&] {
+                lines_ += process_.readAllStandardOutput();
+                for (const QByteArray& line : lines_.split('\n'))
+                    if (line.startsWith("shared ") && line.mid(7).toInt() >= count) return true;
+                return false;
+            },
+            WaitMs);
+    }
     bool awaitLine(const QByteArray& line) {
         return QTest::qWaitFor(
             [&] {
@@ -127,7 +138,7 @@ TEST_P(ShareKillTest, KilledWhileSendingResendsOnlyWhatWasUnderWay) {
     const int inFlight = GetParam();
     {
         Helper helper(archive, server.url(), inFlight, false);
-        ASSERT_TRUE(helper.awaitLine("shared 20"));
+        ASSERT_TRUE(helper.awaitShared(20));
         helper.kill9(server);
     }
     const qint64 takenBefore = server.accepted().size();

@@ -471,6 +471,18 @@ TEST_F(Form1LiveTest, ListeningTwiceQuicklyWhileAnotherProgramHoldsTheArchive) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// A log that is the archive keeping the frames is refused before anything is written.
+TEST_F(Form1LiveTest, ALogThatIsTheArchiveIsRefused) {
+    startServer();
+    listenDialog.answer = ListenChoice{{srv().address().toString(), srv().port()}, archive()};
+    action(QStringLiteral("MenuFileListen"))->trigger();
+    waitForLoad();
+    EXPECT_FALSE(listening());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].critical);
+    EXPECT_FALSE(QFileInfo::exists(archive()));
+}
+
 // Listening again: the recording goes on while the dialog is open and after a cancel; another
 // choice ends it, complete, and starts the next.
 TEST_F(Form1LiveTest, ListeningAgainEndsTheRecordingOnlyForANewOne) {
