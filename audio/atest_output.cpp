@@ -8,8 +8,9 @@ namespace corvane {
 
 namespace {
 
-constexpr int TailLines = 4;
+constexpr int TailLines = 2;
 constexpr int AfskRateAfterDivision = 16000; // what the AFSK demodulators need at most
+constexpr int MaxDivision = 8;               // atest refuses more
 
 QByteArray WithoutEscapes(const QByteArray& text) {
     QByteArray out;
@@ -41,7 +42,7 @@ std::vector<DemodulatorProfile> ProfilesFor(int baud, int sampleRate) {
                 {QStringLiteral("+"), {QStringLiteral("-P"), QStringLiteral("+")}}};
     // The AFSK demodulators gain nothing from more than 16 kHz: atest divides a higher rate, which
     // makes them several times faster.
-    const int divide = std::max(1, sampleRate / AfskRateAfterDivision);
+    const int divide = std::clamp(sampleRate / AfskRateAfterDivision, 1, MaxDivision);
     std::vector<DemodulatorProfile> profiles;
     for (const char* letter : {"D", "E"}) {
         QStringList arguments{QStringLiteral("-P"), QString::fromLatin1(letter)};

@@ -44,7 +44,7 @@ public:
     std::vector<HeardFrame> frames();
 
 private:
-    bool fail(const Run& run, const QString& what);
+    bool fail(Run& run, const QString& what);
     bool report(qint64 done, qint64 total);
 
     const RecordingRequest& request_;
@@ -123,9 +123,12 @@ std::vector<HeardFrame> Demodulation::frames() {
     return MergeHeard(std::move(all));
 }
 
-bool Demodulation::fail(const Run& run, const QString& what) {
+bool Demodulation::fail(Run& run, const QString& what) {
+    run.drain();
+    run.output.finish();
     result_.status = DecodedRecording::Failed;
-    QString why = run.failure.isEmpty() ? run.output.lastWords() : run.failure;
+    // What atest said says more than the pipe's error that its end gives.
+    const QString why = run.output.lastWords().isEmpty() ? run.failure : run.output.lastWords();
     result_.error =
         QStringLiteral("Cannot decode %1: Dire Wolf's atest %2%3")
             .arg(ShownPath(request_.recording), what, why.isEmpty() ? QString() : QStringLiteral(": ") + why);
@@ -183,6 +186,10 @@ DecodedRecording DecodeRecording(const RecordingRequest& request) {
     if (program.isEmpty()) return Failure(MissingDemodulator());
     SoundFile file;
     if (const auto why = file.open(request.recording)) return Failure(*why);
+    if (file.cutShort())
+        return Failure(QStringLiteral("Cannot read %1: it is cut short (it ends before the audio its header "
+                                      "promises)")
+                           .arg(ShownPath(request.recording)));
     if (const QString why = RateRefusal(request.recording, file.sampleRate(), request.baud); !why.isEmpty())
         return Failure(why);
     DecodedRecording result;

@@ -5,6 +5,7 @@
 #include "load_log.h"
 #include "recording_decoder.h"
 #include "recording_start.h"
+#include "temp_file.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +26,14 @@ RecordingLogResult Failed(RecordingLogResult::Status status, const QString& erro
     result.error = error;
     return result;
 }
+
+struct ListedUntilDone {
+    int entry = -1;
+    ListedUntilDone() = default;
+    ListedUntilDone(const ListedUntilDone&) = delete;
+    ListedUntilDone& operator=(const ListedUntilDone&) = delete;
+    ~ListedUntilDone() { Unlist(entry); }
+};
 
 ProtectedFile RecordingBeingRead(const QString& recording) {
     return {recording, QStringLiteral("it is the recording being decoded")};
@@ -87,7 +96,15 @@ RecordingLogResult DecodeRecordingToLog(const TextForms& forms, const RecordingL
     result.audioSeconds = decoded.audioSeconds;
     result.startMs = request.startMs ? request.startMs : StartFromFileName(request.recording);
     result.logPath = logPath;
-    const WriteResult written = WriteLog(logPath, decoded.frames, result.startMs, protectedFiles);
+    // Until its CSV is written too, the new log goes with the temporary files when a signal ends
+    // the program: a log without its CSV would only stand in the way of the next run.
+    WriteResult written;
+    ListedUntilDone listed;
+    {
+        const CreatingListed creating;
+        written = WriteLog(logPath, decoded.frames, result.startMs, protectedFiles);
+        if (written.ok) listed.entry = ListForRemoval(NativePath(logPath));
+    }
     if (written.stopped) return Failed(RecordingLogResult::Stopped, {});
     if (!written.ok) return Failed(RecordingLogResult::CannotWrite, written.error);
 
@@ -98,6 +115,7 @@ RecordingLogResult DecodeRecordingToLog(const TextForms& forms, const RecordingL
     load.protectedFiles = protectedFiles;
     load.keepFrames = false;
     load.progress = request.progress;
+    load.progressIntervalMs = request.progressIntervalMs;
     const LoadResult loaded = LoadLogFile(forms, load);
     result.stats = loaded.stats;
     result.nonFinite = loaded.nonFinite;

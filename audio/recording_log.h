@@ -26,6 +26,7 @@ struct RecordingLogRequest {
     std::vector<ProtectedFile> protectedFiles; // besides the recording: never a target
     // Sample frames of the audio demodulated (Reading), then the CSV (Writing); false stops.
     ProgressReport progress;
+    int progressIntervalMs = DefaultProgressIntervalMs;
     QString atest; // the demodulator's program; empty: atest from the PATH
 };
 

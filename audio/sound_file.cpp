@@ -2,11 +2,31 @@
 
 #include "file_names.h"
 
+#include <QRegularExpression>
+
 #include <sndfile.h>
 
 #include <limits>
 
 namespace corvane {
+
+namespace {
+
+// libsndfile reads a WAV or AIFF file whose data chunk is longer than the file up to the file's
+// end, and notes it in its log as "data : 37284640 (should be 1999956)". Writers that stream
+// leave the length open with one of the values below; such a file is not cut short.
+bool HeaderPromisesMore(const QString& log) {
+    static const QRegularExpression chunk(
+        QStringLiteral(R"((?:^|\n)\s*(?:data|SSND)\s*: (\d+) \(should be (\d+)\))"));
+    for (auto it = chunk.globalMatch(log); it.hasNext();) {
+        const auto m = it.next();
+        const qint64 said = m.captured(1).toLongLong(), found = m.captured(2).toLongLong();
+        if (said > found && said != 0xFFFFFFFF && said != 0x7FFFFFFF && said != 0x7FFFF000) return true;
+    }
+    return false;
+}
+
+} // namespace
 
 struct SoundFile::Handle {
     SNDFILE* file = nullptr;
@@ -31,6 +51,10 @@ std::optional<QString> SoundFile::open(const QString& path) {
     frames_ = info.frames;
     if (channels_ < 1 || frames_ <= 0)
         return QStringLiteral("Cannot read %1: it holds no audio").arg(ShownPath(path));
+    char log[4096] = {};
+    sf_command(handle_->file, SFC_GET_LOG_INFO, log, sizeof log);
+    // An Ogg file without its last page has no length that libsndfile can find.
+    cutShort_ = frames_ == SF_COUNT_MAX || HeaderPromisesMore(QString::fromLatin1(log));
     // Float samples beyond full scale are clipped, not wrapped, when they become 16-bit.
     sf_command(handle_->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     return std::nullopt;

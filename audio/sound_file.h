@@ -28,6 +28,9 @@ public:
     // Sample frames the file says it holds.
     qint64 frames() const { return frames_; }
     double seconds() const { return rate_ > 0 ? double(frames_) / rate_ : 0.0; }
+    // The file ends before the audio its header promises (or its end cannot be found): read
+    // after open, from the header. A cut that only the reading finds ends read() early instead.
+    bool cutShort() const { return cutShort_; }
 
     // The next block of the first channel as 16-bit samples (at most max); an empty block at
     // the end. A read error ends the file early: error() then says why.
@@ -43,6 +46,7 @@ private:
     int channels_ = 0;
     qint64 frames_ = 0;
     qint64 read_ = 0;
+    bool cutShort_ = false;
     std::vector<std::int16_t> interleaved_;
     std::vector<std::int16_t> block_;
     QString error_;
