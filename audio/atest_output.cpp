@@ -3,14 +3,17 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane {
 
 namespace {
 
 constexpr int TailLines = 2;
-constexpr int AfskRateAfterDivision = 16000; // what the AFSK demodulators need at most
-constexpr int MaxDivision = 8;               // atest refuses more
+// atest's -D makes the AFSK demodulators several times faster; measured on noisy passes, they
+// keep every frame down to 24 kHz, and lose many below (at 16 kHz, half in heavy noise).
+constexpr int AfskRateAfterDivision = 24000;
+constexpr int MaxDivision = 8; // atest refuses more
 
 QByteArray WithoutEscapes(const QByteArray& text) {
     QByteArray out;
@@ -40,8 +43,6 @@ std::vector<DemodulatorProfile> ProfilesFor(int baud, int sampleRate) {
     if (baud == 9600)
         return {{QStringLiteral("default"), {}},
                 {QStringLiteral("+"), {QStringLiteral("-P"), QStringLiteral("+")}}};
-    // The AFSK demodulators gain nothing from more than 16 kHz: atest divides a higher rate, which
-    // makes them several times faster.
     const int divide = std::clamp(sampleRate / AfskRateAfterDivision, 1, MaxDivision);
     std::vector<DemodulatorProfile> profiles;
     for (const char* letter : {"D", "E"}) {
@@ -87,8 +88,8 @@ void AtestOutput::line(QByteArray text) {
     if (m.hasMatch()) {
         endFrame();
         inFrame_ = true;
-        current_ = HeardFrame{
-            {}, qint64(m.captured(1).toLongLong() * 60000 + m.captured(2).toDouble() * 1000 + 0.5), profile_};
+        const qint64 ms = m.captured(1).toLongLong() * 60000 + std::llround(m.captured(2).toDouble() * 1000);
+        current_ = HeardFrame{{}, ms, profile_};
         return;
     }
     if (inFrame_ && text.startsWith("------")) {
