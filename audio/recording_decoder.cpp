@@ -74,7 +74,7 @@ bool Demodulation::start(const QString& program, int rate) {
 }
 
 bool Demodulation::feed(const std::vector<std::int16_t>& block) {
-    bytes_.resize(qsizetype(block.size() * 2));
+    bytes_.resize(qsizetype(block.size()) * 2);
     qToLittleEndian<std::int16_t>(block.data(), qsizetype(block.size()), bytes_.data());
     for (auto& run : runs_) {
         run->process->write(bytes_);

@@ -84,6 +84,7 @@ TEST(MergeHeard, EachTransmissionOnce) {
         Heard("C", 9810, 1),                      // the second of them, by the other run
     });
     std::vector<std::pair<QByteArray, qint64>> got;
+    got.reserve(merged.size());
     for (const HeardFrame& f : merged)
         got.emplace_back(f.bytes, f.offsetMs);
     const std::vector<std::pair<QByteArray, qint64>> expected = {

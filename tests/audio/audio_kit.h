@@ -24,8 +24,9 @@ namespace corvane::testing {
 inline std::vector<QByteArray> PassFrames(int telemetry) {
     std::vector<QByteArray> frames;
     for (int i = 0; i < telemetry; ++i) {
-        std::vector<std::pair<int, int>> raw;
         const int channels = i % 2 ? samplelog::FullFrameChannels : samplelog::ShortFrameChannels;
+        std::vector<std::pair<int, int>> raw;
+        raw.reserve(std::size_t(channels));
         for (int c = 0; c < channels; ++c)
             raw.push_back({c, (c * 37 + i * 11) % 256});
         frames.push_back(samplelog::TelemetryFrame(1254730530u + 10u * std::uint32_t(i), raw).mid(1));
