@@ -40,8 +40,8 @@ QString SummaryLine(const QString& recording, const RecordingLogResult& r) {
     return line;
 }
 
-QString ImportLine(const ImportResult& imported, const QString& archive) {
-    return QStringLiteral("  archive %1: %2 telemetry frames added, %3 duplicates skipped")
+QString ArchivePart(const ImportResult& imported, const QString& archive) {
+    return QStringLiteral("; archive %1: %2 telemetry frames added, %3 duplicates skipped")
         .arg(ShownPath(archive))
         .arg(imported.added)
         .arg(imported.duplicates);
@@ -123,15 +123,18 @@ int RunAudioCommand(const AudioOptions& options, const AudioRun& run, const QStr
             status = SomeRecordingFailed;
             continue;
         }
-        out << SummaryLine(recording, decoded) << Qt::endl;
-        if (!archive.isOpen()) continue;
-        const ImportResult imported = ImportLog(archive, {decoded.logPath});
-        if (imported.status != ImportResult::Done) {
-            err << imported.error << Qt::endl;
-            status = SomeRecordingFailed;
-            continue;
+        QString line = SummaryLine(recording, decoded);
+        if (archive.isOpen()) {
+            // The log's import keeps each frame's time, so the archive can share it.
+            const ImportResult imported = ImportLog(archive, {decoded.logPath});
+            if (imported.status != ImportResult::Done) {
+                err << imported.error << Qt::endl;
+                status = SomeRecordingFailed;
+            } else {
+                line += ArchivePart(imported, archive.path());
+            }
         }
-        out << ImportLine(imported, archive.path()) << Qt::endl;
+        out << line << Qt::endl;
     }
     return status;
 }

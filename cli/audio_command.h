@@ -46,9 +46,9 @@ struct AudioRun {
 // corvane-decode --audio REC...: decodes each recording into a log and its CSV beside it (and
 // with an archive imports the log), one summary line a recording on out ("pass.ogg: 42 frames
 // heard, 30 telemetry frames, 612.0 s of audio, 45.2 times real time; log pass.kss, CSV
-// pass.csv"), every failure a line on err. Returns 0 when every recording was decoded, 1 when
-// one failed (the others are still decoded), 2 when the archive cannot be opened or Dire Wolf
-// is not installed.
+// pass.csv; ...", with what the archive took), every failure a line on err. Returns 0 when every recording
+// was decoded, 1 when one failed (the others are still decoded), 2 when the archive cannot be opened or Dire
+// Wolf is not installed.
 int RunAudioCommand(const AudioOptions& options, const AudioRun& run, const QStringList& recordings,
                     QTextStream& out, QTextStream& err);
 

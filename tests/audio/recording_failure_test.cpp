@@ -200,6 +200,7 @@ TEST(AudioArchive, FramesGoInWithTheTimeTheyWereHeard) {
     const DecodeRun run =
         RunDecode({QStringLiteral("--archive"), archive, QStringLiteral("--audio"), recording});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.count(QLatin1Char('\n')), 1) << run.out.toStdString(); // one line a recording
     EXPECT_TRUE(run.out.contains(QStringLiteral("3 telemetry frames added, 0 duplicates skipped")))
         << run.out.toStdString();
     const auto received =
