@@ -68,8 +68,11 @@ RecordingLogResult DecodeRecordingToLog(const TextForms& forms, const RecordingL
     const QString logPath = RecordingLogPath(request.recording);
     std::vector<ProtectedFile> protectedFiles = request.protectedFiles;
     protectedFiles.push_back(RecordingBeingRead(request.recording));
-    if (const auto refusal = TargetRefusal(logPath, protectedFiles))
-        return Failed(RecordingLogResult::CannotWrite, *refusal);
+    // Both targets are checked before the demodulation, which takes a while.
+    for (const QString& target : {logPath, CsvPathFor(logPath)})
+        if (const auto refusal = TargetRefusal(target, protectedFiles))
+            return Failed(RecordingLogResult::CannotWrite,
+                          QStringLiteral("Cannot write %1: %2").arg(ShownPath(target), *refusal));
     struct stat st {};
     if (::lstat(NativePath(logPath).constData(), &st) == 0)
         return Failed(RecordingLogResult::CannotWrite,

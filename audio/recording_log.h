@@ -35,7 +35,7 @@ struct RecordingLogResult {
         Done,        // the log and its CSV are written
         CannotRead,  // no audio, cut short, silent, a rate the demodulator cannot take, no frame heard:
                      // nothing written
-        CannotWrite, // the log or the CSV could not be written
+        CannotWrite, // the log or the CSV could not be written (or may not be: a link, a protected file)
         Stopped,     // stopped by the progress report: nothing written
     };
     Status status = Done;

@@ -90,6 +90,9 @@ std::optional<QString> AudioOptions::usageError(const QStringList& recordings) c
         return QStringLiteral("Bad --start %1: give an ISO 8601 UTC time such as 2026-11-30T21:04:11Z.")
             .arg(parser_.value(start_));
     if (recordings.isEmpty()) return QStringLiteral("--audio needs a recording: --audio REC...");
+    // Each recording began at its own time.
+    if (parser_.isSet(start_) && recordings.size() > 1)
+        return QStringLiteral("--start is when one recording began: give it with one recording only.");
     return std::nullopt;
 }
 

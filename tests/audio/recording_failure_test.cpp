@@ -143,6 +143,21 @@ TEST(RecordingFailure, ExistingLogIsLeftAsItWas) {
     EXPECT_EQ(ReadFile(folder.path(QStringLiteral("pass.kss"))), own);
 }
 
+// A link at the CSV's place (planted in a shared folder) is refused before the audio is decoded:
+// neither the file it points to nor the folder gets anything.
+TEST(RecordingFailure, CsvTargetThatIsALinkIsRefusedBeforeDecoding) {
+    RecordingFolder folder;
+    QTemporaryDir elsewhere;
+    const QString victim = WriteFile(elsewhere.filePath(QStringLiteral("mine.txt")), "keep me");
+    ASSERT_TRUE(QFile::link(victim, folder.path(QStringLiteral("pass.csv"))));
+    const QString recording = folder.record(QStringLiteral("pass.wav"), 48000);
+    const DecodeRun run = RunDecode({QStringLiteral("--audio"), recording});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(folder.path(QStringLiteral("pass.csv")))) << run.err.toStdString();
+    EXPECT_EQ(ReadFile(victim), QByteArray("keep me"));
+    EXPECT_EQ(folder.names(), (QStringList{QStringLiteral("pass.csv"), QStringLiteral("pass.wav")}));
+}
+
 TEST(RecordingFailure, OneBadRecordingDoesNotStopTheOthers) {
     RecordingFolder folder;
     const QString bad = WriteFile(folder.path(QStringLiteral("bad.wav")), QByteArray(100, 'x'));
@@ -186,6 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"Baud4800", {"--audio", "--baud", "4800", "REC"}, "Bad --baud 4800"},
         UsageCase{"StartNoTime", {"--audio", "--start", "yesterday", "REC"}, "Bad --start yesterday"},
         UsageCase{"StartNoDay", {"--audio", "--start", "2026-02-30T10:00:00Z", "REC"}, "Bad --start"},
+        UsageCase{"StartForTwo",
+                  {"--audio", "--start", "2026-11-30T21:04:11Z", "REC", "REC"},
+                  "--start is when one recording began"},
         UsageCase{"BaudWithoutAudio", {"--baud", "9600", "REC"}, "--baud and --start go with --audio"},
         UsageCase{"WithImport", {"--audio", "--archive", "DB", "--import", "REC"}, "--import is a run"},
         UsageCase{"WithListen", {"--audio", "--listen", "127.0.0.1:8001", "REC"}, "--listen is a run"}),
