@@ -143,19 +143,25 @@ TEST(RecordingFailure, ExistingLogIsLeftAsItWas) {
     EXPECT_EQ(ReadFile(folder.path(QStringLiteral("pass.kss"))), own);
 }
 
-// A link at the CSV's place (planted in a shared folder) is refused before the audio is decoded:
-// neither the file it points to nor the folder gets anything.
-TEST(RecordingFailure, CsvTargetThatIsALinkIsRefusedBeforeDecoding) {
-    RecordingFolder folder;
-    QTemporaryDir elsewhere;
-    const QString victim = WriteFile(elsewhere.filePath(QStringLiteral("mine.txt")), "keep me");
-    ASSERT_TRUE(QFile::link(victim, folder.path(QStringLiteral("pass.csv"))));
-    const QString recording = folder.record(QStringLiteral("pass.wav"), 48000);
-    const DecodeRun run = RunDecode({QStringLiteral("--audio"), recording});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.contains(folder.path(QStringLiteral("pass.csv")))) << run.err.toStdString();
-    EXPECT_EQ(ReadFile(victim), QByteArray("keep me"));
-    EXPECT_EQ(folder.names(), (QStringList{QStringLiteral("pass.csv"), QStringLiteral("pass.wav")}));
+// A link at the log's or the CSV's place (planted in a shared folder) is refused before the audio
+// is decoded, in a line that names it: neither the file it points to nor the folder gets anything.
+TEST(RecordingFailure, TargetThatIsALinkIsRefused) {
+    for (const QString& target : {QStringLiteral("pass.kss"), QStringLiteral("pass.csv")}) {
+        RecordingFolder folder;
+        QTemporaryDir elsewhere;
+        const QString victim = WriteFile(elsewhere.filePath(QStringLiteral("mine.txt")), "keep me");
+        ASSERT_TRUE(QFile::link(victim, folder.path(target)));
+        const QString recording = folder.record(QStringLiteral("pass.wav"), 48000);
+        const DecodeRun run = RunDecode({QStringLiteral("--audio"), recording});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("Cannot write ") + folder.path(target) +
+                                       QStringLiteral(": it is a symbolic link")))
+            << run.err.toStdString();
+        EXPECT_EQ(ReadFile(victim), QByteArray("keep me"));
+        QStringList expected{target, QStringLiteral("pass.wav")};
+        expected.sort();
+        EXPECT_EQ(folder.names(), expected);
+    }
 }
 
 TEST(RecordingFailure, OneBadRecordingDoesNotStopTheOthers) {
