@@ -152,9 +152,15 @@ DecodedRecording Failure(const QString& error) {
     return result;
 }
 
-// Why the demodulator cannot take the recording's rate at baud, or empty.
-QString RateRefusal(const QString& recording, int rate, int baud) {
-    const QString shown = ShownPath(recording);
+// Why the recording is refused before it is demodulated: cut short by what its header says, or
+// at a rate the demodulator cannot take at the baud; empty when it is not.
+QString Refusal(const SoundFile& file, const RecordingRequest& request) {
+    const QString shown = ShownPath(request.recording);
+    if (file.cutShort())
+        return QStringLiteral(
+                   "Cannot read %1: it is cut short (it ends before the audio its header promises)")
+            .arg(shown);
+    const int rate = file.sampleRate(), baud = request.baud;
     if (rate < MinSampleRate || rate > MaxSampleRate)
         return QStringLiteral("Cannot decode %1: its sample rate of %2 Hz is outside 8000 to 192000 Hz")
             .arg(shown)
@@ -166,6 +172,22 @@ QString RateRefusal(const QString& recording, int rate, int baud) {
             .arg(baud)
             .arg(2 * baud)
             .arg(rate);
+    return {};
+}
+
+// Why the audio read gives no frames to trust: it ended early, or it is silent; empty when not.
+QString AfterTheAudio(const SoundFile& file, int peak, const QString& recording) {
+    const QString shown = ShownPath(recording);
+    if (!file.error().isEmpty() || file.framesRead() < file.frames())
+        return QStringLiteral("Cannot read %1: it is cut short (%2 of %3 s of audio read%4)")
+            .arg(shown)
+            .arg(double(file.framesRead()) / file.sampleRate(), 0, 'f', 1)
+            .arg(file.seconds(), 0, 'f', 1)
+            .arg(file.error().isEmpty() ? QString() : QStringLiteral(": ") + file.error());
+    if (peak <= SilentPeak)
+        return QStringLiteral("Cannot decode %1: it is silent (%2 s of audio without a signal)")
+            .arg(shown)
+            .arg(file.seconds(), 0, 'f', 1);
     return {};
 }
 
@@ -186,12 +208,7 @@ DecodedRecording DecodeRecording(const RecordingRequest& request) {
     if (program.isEmpty()) return Failure(MissingDemodulator());
     SoundFile file;
     if (const auto why = file.open(request.recording)) return Failure(*why);
-    if (file.cutShort())
-        return Failure(QStringLiteral("Cannot read %1: it is cut short (it ends before the audio its header "
-                                      "promises)")
-                           .arg(ShownPath(request.recording)));
-    if (const QString why = RateRefusal(request.recording, file.sampleRate(), request.baud); !why.isEmpty())
-        return Failure(why);
+    if (const QString why = Refusal(file, request); !why.isEmpty()) return Failure(why);
     DecodedRecording result;
     result.sampleRate = file.sampleRate();
     result.channels = file.channels();
@@ -210,17 +227,7 @@ DecodedRecording DecodeRecording(const RecordingRequest& request) {
     }
     if (!demodulation.finish()) return result;
     result.elapsedSeconds = double(clock.nsecsElapsed()) / 1e9;
-    const QString shown = ShownPath(request.recording);
-    if (!file.error().isEmpty() || file.framesRead() < file.frames())
-        return Failure(QStringLiteral("Cannot read %1: it is cut short (%2 of %3 s of audio read%4)")
-                           .arg(shown)
-                           .arg(double(file.framesRead()) / file.sampleRate(), 0, 'f', 1)
-                           .arg(file.seconds(), 0, 'f', 1)
-                           .arg(file.error().isEmpty() ? QString() : QStringLiteral(": ") + file.error()));
-    if (peak <= SilentPeak)
-        return Failure(QStringLiteral("Cannot decode %1: it is silent (%2 s of audio without a signal)")
-                           .arg(shown)
-                           .arg(file.seconds(), 0, 'f', 1));
+    if (const QString why = AfterTheAudio(file, peak, request.recording); !why.isEmpty()) return Failure(why);
     result.frames = demodulation.frames();
     return result;
 }

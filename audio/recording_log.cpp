@@ -56,6 +56,35 @@ WriteResult WriteLog(const QString& path, const std::vector<HeardFrame>& frames,
     });
 }
 
+// Why the log or its CSV may not be written, checked before the demodulation, which takes a
+// while; nothing when both may.
+std::optional<QString> TargetsRefusal(const QString& logPath, const QString& recording,
+                                      const std::vector<ProtectedFile>& protectedFiles) {
+    for (const QString& target : {logPath, CsvPathFor(logPath)})
+        if (const auto refusal = TargetRefusal(target, protectedFiles))
+            return QStringLiteral("Cannot write %1: %2").arg(ShownPath(target), *refusal);
+    struct stat st {};
+    if (::lstat(NativePath(logPath).constData(), &st) == 0)
+        return QStringLiteral("Cannot write %1: it exists, and a log is never replaced (it may be the "
+                              "station's own recording of the pass); move it away to decode %2 again")
+            .arg(ShownPath(logPath), ShownPath(recording));
+    return std::nullopt;
+}
+
+// The CSV of the new log, as of any log.
+LoadResult WriteCsv(const TextForms& forms, const RecordingLogRequest& request, const QString& logPath,
+                    const std::vector<ProtectedFile>& protectedFiles) {
+    LoadRequest load;
+    load.log = logPath;
+    load.channelNames = request.channelNames;
+    load.calibrator = request.calibrator;
+    load.protectedFiles = protectedFiles;
+    load.keepFrames = false;
+    load.progress = request.progress;
+    load.progressIntervalMs = request.progressIntervalMs;
+    return LoadLogFile(forms, load);
+}
+
 } // namespace
 
 QString RecordingLogPath(const QString& recording) {
@@ -68,20 +97,11 @@ RecordingLogResult DecodeRecordingToLog(const TextForms& forms, const RecordingL
     const QString logPath = RecordingLogPath(request.recording);
     std::vector<ProtectedFile> protectedFiles = request.protectedFiles;
     protectedFiles.push_back(RecordingBeingRead(request.recording));
-    // Both targets are checked before the demodulation, which takes a while.
-    for (const QString& target : {logPath, CsvPathFor(logPath)})
-        if (const auto refusal = TargetRefusal(target, protectedFiles))
-            return Failed(RecordingLogResult::CannotWrite,
-                          QStringLiteral("Cannot write %1: %2").arg(ShownPath(target), *refusal));
-    struct stat st {};
-    if (::lstat(NativePath(logPath).constData(), &st) == 0)
-        return Failed(RecordingLogResult::CannotWrite,
-                      QStringLiteral("Cannot write %1: it exists, and a log is never replaced (it may be the "
-                                     "station's own recording of the pass); move it away to decode %2 again")
-                          .arg(ShownPath(logPath), ShownPath(request.recording)));
+    if (const auto refusal = TargetsRefusal(logPath, request.recording, protectedFiles))
+        return Failed(RecordingLogResult::CannotWrite, *refusal);
 
     const DecodedRecording decoded = DecodeRecording(
-        {request.recording, request.baud, request.progress, DefaultProgressIntervalMs, request.atest});
+        {request.recording, request.baud, request.progress, request.progressIntervalMs, request.atest});
     if (decoded.status == DecodedRecording::Stopped) return Failed(RecordingLogResult::Stopped, {});
     if (decoded.status != DecodedRecording::Done)
         return Failed(RecordingLogResult::CannotRead, decoded.error);
@@ -111,15 +131,7 @@ RecordingLogResult DecodeRecordingToLog(const TextForms& forms, const RecordingL
     if (written.stopped) return Failed(RecordingLogResult::Stopped, {});
     if (!written.ok) return Failed(RecordingLogResult::CannotWrite, written.error);
 
-    LoadRequest load;
-    load.log = logPath;
-    load.channelNames = request.channelNames;
-    load.calibrator = request.calibrator;
-    load.protectedFiles = protectedFiles;
-    load.keepFrames = false;
-    load.progress = request.progress;
-    load.progressIntervalMs = request.progressIntervalMs;
-    const LoadResult loaded = LoadLogFile(forms, load);
+    const LoadResult loaded = WriteCsv(forms, request, logPath, protectedFiles);
     result.stats = loaded.stats;
     result.nonFinite = loaded.nonFinite;
     result.csvPath = loaded.csvPath;

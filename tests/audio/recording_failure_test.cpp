@@ -215,6 +215,23 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"WithListen", {"--audio", "--listen", "127.0.0.1:8001", "REC"}, "--listen is a run"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// Without Dire Wolf the run says which package to install, before it reads anything.
+TEST(AudioSetup, WithoutDireWolfSaysWhichPackage) {
+    RecordingFolder folder;
+    const QString recording = folder.record(QStringLiteral("pass.wav"), 8000);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), folder.path(QStringLiteral("no-programs")));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(CORVANE_DECODE), {QStringLiteral("--calibration"),
+                                                   QStringLiteral(CORVANE_SOURCE_DIR "/data/CorvaneCoef.csv"),
+                                                   QStringLiteral("--audio"), recording});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_TRUE(process.readAllStandardError().contains("install the Debian package direwolf"));
+    EXPECT_EQ(folder.names(), QStringList{QStringLiteral("pass.wav")});
+}
+
 TEST(AudioArchive, FramesGoInWithTheTimeTheyWereHeard) {
     RecordingFolder folder;
     const Modulated audio = Modulate(PassFrames(3), 48000);
