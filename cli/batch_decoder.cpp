@@ -138,7 +138,8 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     const ArchiveOptions archive(parser);
     const ShareOptions share(parser);
     const AudioOptions audio(parser);
-    parser.addPositionalArgument(QStringLiteral("LOG"), QStringLiteral("KISS log files to decode."),
+    parser.addPositionalArgument(QStringLiteral("LOG"),
+                                 QStringLiteral("KISS log files to decode (recordings with --audio)."),
                                  QStringLiteral("LOG..."));
     if (!parser.parse(arguments)) {
         err << parser.errorText() << Qt::endl << parser.helpText();
