@@ -1,6 +1,7 @@
 #include "batch_decoder.h"
 
 #include "archive_command.h"
+#include "audio_command.h"
 #include "file_names.h"
 #include "listen_command.h"
 #include "load_log.h"
@@ -136,7 +137,9 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     parser.addOption(listenOption);
     const ArchiveOptions archive(parser);
     const ShareOptions share(parser);
-    parser.addPositionalArgument(QStringLiteral("LOG"), QStringLiteral("KISS log files to decode."),
+    const AudioOptions audio(parser);
+    parser.addPositionalArgument(QStringLiteral("LOG"),
+                                 QStringLiteral("KISS log files to decode (recordings with --audio)."),
                                  QStringLiteral("LOG..."));
     if (!parser.parse(arguments)) {
         err << parser.errorText() << Qt::endl << parser.helpText();
@@ -151,7 +154,13 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
         return Success;
     }
     const QStringList logs = parser.positionalArguments();
-    if (const auto usage = archive.usageError(parser.isSet(listenOption), logs, share.sharingImported())) {
+    if (const auto usage = audio.usageError(logs)) {
+        err << *usage << Qt::endl;
+        return UsageOrCalibration;
+    }
+    // --archive FILE goes with --audio as with --listen: the frames go into it.
+    if (const auto usage =
+            archive.usageError(parser.isSet(listenOption) || audio.isSet(), logs, share.sharingImported())) {
         err << *usage << Qt::endl;
         return UsageOrCalibration;
     }
@@ -212,6 +221,12 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
                                 ? TextForms(locale)
                                 : TextForms(LocaleFromEnvironment(LocaleCategory::Numbers),
                                             LocaleFromEnvironment(LocaleCategory::Dates));
+    if (audio.isSet()) {
+        const RemoveTempFilesOnSignals removeOnSignals;
+        return RunAudioCommand(
+            audio, {forms, ChannelNames(m.Calib), Calibrator(m.Calib), calibration, archive.archive()}, logs,
+            out, err);
+    }
     if (tnc) {
         ListenSetup setup{*tnc, logs.first(), ChannelNames(m.Calib), Calibrator(m.Calib)};
         setup.protectedFiles = {CalibrationInUse(calibration)};

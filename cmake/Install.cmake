@@ -67,6 +67,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt SQL loads its SQLite driver as a plugin, which no linked library brings along.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6sql6-sqlite)
+# Dire Wolf's atest demodulates recorded passes (corvane-decode --audio); without it everything
+# else works, and --audio says which package to install.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS direwolf)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg keeps an edited calibration file on upgrade and reinstall, and a remove leaves it.
 file(WRITE ${CMAKE_BINARY_DIR}/debian/conffiles "/${CMAKE_INSTALL_SYSCONFDIR}/corvane-telemetry/${CORVANE_CALIBRATION_NAME}\n")

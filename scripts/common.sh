@@ -14,6 +14,7 @@ CORVANE_BUILD_PACKAGES=(
     libqt6opengl6-dev # the Charts module's CMake files need Qt6OpenGL; qt6-base-dev only recommends it
     qt6-charts-dev qt6-svg-dev libxkbcommon-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libsndfile1-dev   # reads recorded passes (WAV, FLAC, OGG Vorbis)
 )
 
 # The tests and the window at run time, beyond the libraries above.
