@@ -15,6 +15,8 @@ CORVANE_BUILD_PACKAGES=(
     qt6-charts-dev qt6-svg-dev libxkbcommon-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev   # reads recorded passes (WAV, FLAC, OGG Vorbis)
+    libasan8 libubsan1 # g++ 12's AddressSanitizer and UndefinedBehaviorSanitizer runtimes (./test)
+    libtsan2           # g++ 12's ThreadSanitizer runtime (./test)
 )
 
 # The tests and the window at run time, beyond the libraries above.
@@ -44,9 +46,10 @@ corvane_install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# A build of CMakePresets.json: release (build/, the default) or asan (build-asan/).
+# A build of CMakePresets.json: release (build/, the default), asan (build-asan/) or tsan
+# (build-tsan/, the test binaries alone).
 corvane_build() {
     local preset=${1:-release}
     cmake --preset "$preset"
-    cmake --build --preset "$preset" --parallel
+    cmake --build --preset "$preset" --parallel "$(nproc)"
 }

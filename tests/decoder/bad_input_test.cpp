@@ -258,6 +258,8 @@ class OutOfMemory : public BadInput, public ::testing::WithParamInterface<Memory
 TEST_P(OutOfMemory, EndsInAMessage) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer maps its shadow memory over the whole address space, past any limit";
 #else
     const MemoryCase& c = GetParam();
     const QString path = dir.filePath("huge.kss");

@@ -9,14 +9,32 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace corvane {
 namespace {
 
 const char Battery[] = "X;5;Battery;0;0.01;0;0;0;0;V;3.3;4.2;Battery voltage";
 
+// A case's file: head, then count copies of fill, then tail. The long runs are made when the
+// test runs: made with the cases, megabytes of them would be made in every process of the test
+// binary (ctest starts one a test), which under ThreadSanitizer costs seconds each.
+struct CaseText {
+    CaseText(const char* text) : head(text) {}
+    CaseText(QByteArray text) : head(std::move(text)) {}
+    CaseText(QByteArray h, int n, char f, QByteArray t = {})
+        : head(std::move(h)), count(n), fill(f), tail(std::move(t)) {}
+    QByteArray bytes() const { return head + QByteArray(count, fill) + tail; }
+
+    QByteArray head;
+    int count = 0;
+    char fill = 0;
+    QByteArray tail;
+};
+
 struct LoadCase {
     const char* name;
-    QByteArray text;
+    CaseText text;
     int channel;      // a channel to look at afterwards
     const char* unit; // its unit
     double a1;        // and its A1
@@ -28,7 +46,7 @@ class CalibrationLoads : public ::testing::TestWithParam<LoadCase> {};
 TEST_P(CalibrationLoads, StoresTheRow) {
     const LoadCase& c = GetParam();
     CalibTable table;
-    ASSERT_FALSE(ParseCalibration(c.text, table).has_value());
+    ASSERT_FALSE(ParseCalibration(c.text.bytes(), table).has_value());
     const CalibRecord& r = table[std::size_t(c.channel)];
     EXPECT_EQ(r.Unit, QString::fromUtf8(c.unit));
     EXPECT_DOUBLE_EQ(r.A1, c.a1);
@@ -60,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "\xc2\xb0"
                  "C",
                  1, 0, 1},
-        LoadCase{"HugeDescription", "X;5;B;0;1;0;0;0;0;V;0;1;" + QByteArray(10 << 20, 'd'), 5, "V", 1, 0, 1},
+        LoadCase{"HugeDescription", {"X;5;B;0;1;0;0;0;0;V;0;1;", 10 << 20, 'd'}, 5, "V", 1, 0, 1},
         LoadCase{"NulAfterNotesIsFreeText", QByteArray(Battery) + QByteArray("\r\nNOTES\r\n\0\0\0", 12), 5,
                  "V", 0.01, 3.3, 4.2},
         // The CR of a CR LF ends the first block read, its LF begins the second: one line end.
@@ -98,7 +116,7 @@ TEST(Calibration, NotesIsCaseSensitive) {
 
 struct FailureCase {
     const char* name;
-    QByteArray text;
+    CaseText text;
     int number;
     const char* description;
 };
@@ -108,7 +126,7 @@ class CalibrationFailures : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(CalibrationFailures, ReportsNumberAndLine) {
     const FailureCase& c = GetParam();
     CalibTable table;
-    const auto error = ParseCalibration(c.text, table);
+    const auto error = ParseCalibration(c.text.bytes(), table);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->number, c.number);
     EXPECT_EQ(error->description, QString::fromUtf8(c.description));
@@ -150,20 +168,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 1: field 4 is not a number"},
         FailureCase{"LfOnlyAfterFirstRow", QByteArray(Battery) + "\nX;6;B", CalibError::TooFewFields,
                     "line 2: 3 fields, 13 needed"},
-        FailureCase{"HugeLineWithoutSeparators", QByteArray(10 << 20, 'a'), CalibError::TooFewFields,
+        FailureCase{"HugeLineWithoutSeparators",
+                    {"", 10 << 20, 'a'},
+                    CalibError::TooFewFields,
                     "line 1: 1 fields, 13 needed"},
         FailureCase{"NulByteInARow",
                     QByteArray(Battery) + "\r\n" + QByteArray("X;6;B\0x;0;1;0;0;0;0;V;0;1;d\r\n", 29),
                     CalibError::NulByte, "line 2: contains a NUL byte"},
-        FailureCase{"ZerosWithoutLineEnd", QByteArray(1 << 20, '\0'), CalibError::NulByte,
-                    "line 1: contains a NUL byte"},
-        FailureCase{"ZerosAfterARow", QByteArray(Battery) + "\r\n" + QByteArray(1 << 20, '\0'),
-                    CalibError::NulByte, "line 2: contains a NUL byte"},
-        FailureCase{"LineLongerThanAnyRow", QByteArray(17 << 20, 'a'), CalibError::LineTooLong,
+        FailureCase{
+            "ZerosWithoutLineEnd", {"", 1 << 20, '\0'}, CalibError::NulByte, "line 1: contains a NUL byte"},
+        FailureCase{"ZerosAfterARow",
+                    {QByteArray(Battery) + "\r\n", 1 << 20, '\0'},
+                    CalibError::NulByte,
+                    "line 2: contains a NUL byte"},
+        FailureCase{"LineLongerThanAnyRow",
+                    {"", 17 << 20, 'a'},
+                    CalibError::LineTooLong,
                     "line 1: longer than 16 MB, which no row is"},
         FailureCase{"LongLineAfterTwoRows",
-                    QByteArray(Battery) + "\n" + Battery + "\r" + QByteArray(17 << 20, ';'),
-                    CalibError::LineTooLong, "line 3: longer than 16 MB, which no row is"}),
+                    {QByteArray(Battery) + "\n" + Battery + "\r", 17 << 20, ';'},
+                    CalibError::LineTooLong,
+                    "line 3: longer than 16 MB, which no row is"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Files from older Windows stations: a line that is no valid UTF-8 is read as Latin-1.
