@@ -156,6 +156,11 @@ void Form1::recordingOpened(const ListenChoice& choice, RecordingOpening& opened
         critical(QLatin1String(texts::ReadErrorTitle), result.error);
         return;
     }
+    if (result.status == LoadResult::CannotWrite && result.frames.count() == 0) {
+        setStatus(model_->source()); // refused before anything was read: the log shown before stays
+        critical(QLatin1String(texts::WriteErrorTitle), result.error);
+        return;
+    }
     model_->replaceLog(std::move(result.frames), choice.log); // the log's frames, read whole
     settings_->setLastLog(choice.log);
     if (result.status == LoadResult::CannotWrite) {

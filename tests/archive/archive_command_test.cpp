@@ -7,6 +7,7 @@
 #include "calibration.h"
 #include "golden.h"
 #include "kiss_tcp_server.h"
+#include "signal_process.h"
 
 #include <QDateTime>
 #include <QProcess>
@@ -225,7 +226,7 @@ TEST_F(ArchiveCommand, ListenKeepsEachFrameInTheArchive) {
         << server.error().toStdString();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return ReadFile(path("pass.kss")).size() > Kiss(A1).size() + Kiss(A2).size(); }, 20000));
-    ASSERT_EQ(::kill(pid_t(decode.processId()), SIGINT), 0);
+    ASSERT_TRUE(testing::SignalProcess(decode, SIGINT));
     ASSERT_TRUE(QTest::qWaitFor([&] { return decode.state() == QProcess::NotRunning; }, 20000));
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
     EXPECT_EQ(decode.exitCode(), 0) << decode.readAllStandardError().toStdString();

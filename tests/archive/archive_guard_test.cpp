@@ -10,6 +10,7 @@
 #include "batch_decoder.h"
 #include "calibration.h"
 #include "file_names.h"
+#include "signal_process.h"
 
 #include <QDir>
 #include <QProcess>
@@ -200,7 +201,7 @@ TEST_F(ArchiveGuard, ExportLeavesARecordingAlone) {
     }
     EXPECT_EQ(Digest(path("rec.kss")), log);
     EXPECT_EQ(Digest(path("rec.csv")), csv);
-    ASSERT_EQ(::kill(pid_t(recorder.processId()), SIGINT), 0);
+    ASSERT_TRUE(testing::SignalProcess(recorder, SIGINT));
     ASSERT_TRUE(recorder.waitForFinished(20000));
     EXPECT_EQ(recorder.exitCode(), 0) << recorder.readAllStandardError().toStdString();
     // Once it has ended, the export goes ahead.

@@ -2,6 +2,7 @@
 // exit status 1 (2 for a usage error), and nothing written beside the recording.
 
 #include "audio_kit.h"
+#include "signal_process.h"
 #include "sqlite_rows.h"
 #include "timestamps.h"
 
@@ -274,7 +275,7 @@ TEST(AudioSignal, InterruptLeavesNoPartialLog) {
                        recording});
         ASSERT_TRUE(process.waitForStarted());
         QTest::qWait(afterMs);
-        ::kill(pid_t(process.processId()), SIGINT);
+        testing::SignalProcess(process, SIGINT); // unless the decode has ended already
         ASSERT_TRUE(process.waitForFinished(30000));
         const QStringList names = folder.names();
         EXPECT_TRUE(names == QStringList{QStringLiteral("pass.wav")} ||

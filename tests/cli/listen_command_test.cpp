@@ -14,6 +14,7 @@
 #include "kiss_deframer.h"
 #include "kiss_tcp_server.h"
 #include "listen_command.h"
+#include "signal_process.h"
 #include "timestamps.h"
 
 #include <QCoreApplication>
@@ -527,7 +528,7 @@ TEST_P(ListenSignal, EndsWithTheSummaryAndStatusZero) {
     EXPECT_TRUE(split.everyFrameStamped);
     for (const qint64 ms : split.times)
         EXPECT_TRUE(ms >= started && ms <= QDateTime::currentMSecsSinceEpoch()) << ms;
-    ASSERT_EQ(::kill(pid_t(decode.processId()), c.signal), 0);
+    ASSERT_TRUE(testing::SignalProcess(decode, c.signal));
     ASSERT_TRUE(QTest::qWaitFor([&] { return decode.state() == QProcess::NotRunning; }, WaitMs));
     EXPECT_EQ(decode.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(decode.exitCode(), 0);
@@ -589,7 +590,7 @@ TEST_P(ListenSignalWhileReading, EndsAtOnceAndChangesNothing) {
     // The CSV being written, header first, shows that the log is being read.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !QDir(dir.path()).entryList({"big.csv.*"}, QDir::Files).isEmpty(); }, WaitMs));
-    ASSERT_EQ(::kill(pid_t(decode.processId()), GetParam()), 0);
+    ASSERT_TRUE(testing::SignalProcess(decode, GetParam()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return decode.state() == QProcess::NotRunning; }, 10000))
         << "the signal is honoured while the log is read";
     EXPECT_EQ(decode.exitStatus(), QProcess::NormalExit);

@@ -6,6 +6,7 @@
 #include "afsk_modulator.h"
 #include "air_traffic.h"
 #include "files.h"
+#include "signal_process.h"
 #include "software_tnc.h"
 #include "timestamps.h"
 
@@ -65,7 +66,7 @@ TEST(ListenToSoftwareTnc, RecordsExactlyWhatWasSentAndTheTelemetryInTheCsv) {
         << " bytes recorded; direwolf:\n"
         << tnc.output().toStdString();
 
-    ASSERT_EQ(::kill(pid_t(decode.processId()), SIGTERM), 0);
+    ASSERT_TRUE(testing::SignalProcess(decode, SIGTERM));
     ASSERT_TRUE(QTest::qWaitFor([&] { return decode.state() == QProcess::NotRunning; }, FramesTimeoutMs));
     EXPECT_EQ(decode.exitCode(), 0) << decode.readAllStandardError().toStdString();
     const Unstamped logged = SplitTimestamps(ReadFile(log));

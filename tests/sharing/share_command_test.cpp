@@ -7,6 +7,7 @@
 #include "kiss_tcp_server.h"
 #include "share_kit.h"
 #include "sids_server.h"
+#include "signal_process.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -161,7 +162,7 @@ TEST_F(ShareCommand, SigintAbandonsTheRequestsUnderWay) {
     QProcess decode;
     decode.start(QStringLiteral(CORVANE_DECODE), args);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 3; }, 20000));
-    ASSERT_EQ(::kill(pid_t(decode.processId()), SIGINT), 0);
+    ASSERT_TRUE(testing::SignalProcess(decode, SIGINT));
     QByteArray errors;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -316,7 +317,7 @@ TEST_F(ShareCommand, ListenSharesEachFrameReceived) {
         {AwaitClient(), Send(Kiss(FullAt(Sep28, 1)) + Kiss(OtherFrame()) + Kiss(ShortAt(Sep28 + 60, 2)))}))
         << tnc.error().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.accepted().size() == 2; }, 20000));
-    ASSERT_EQ(::kill(pid_t(decode.processId()), SIGINT), 0);
+    ASSERT_TRUE(testing::SignalProcess(decode, SIGINT));
     ASSERT_TRUE(QTest::qWaitFor([&] { return decode.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(decode.exitCode(), 0);
     const QString errors = QString::fromUtf8(decode.readAllStandardError());

@@ -520,7 +520,10 @@ TEST_F(Form1LiveTest, TlmReportGoesBesideTheRecording) {
     EXPECT_EQ(form().module().FramesLog, live);
 }
 
+// A refused recording leaves the log on screen as it was.
 TEST_F(Form1LiveTest, LogThatIsALinkIsRefusedWithAMessage) {
+    const QString shown = writeFile(QStringLiteral("shown.kss"), TestLog(3));
+    open(shown);
     startServer();
     const QString target = writeFile(QStringLiteral("target.kss"), "kept");
     const QString link = dir.filePath(QStringLiteral("live.kss"));
@@ -534,6 +537,9 @@ TEST_F(Form1LiveTest, LogThatIsALinkIsRefusedWithAMessage) {
                   "Cannot write %1: it is a symbolic link (to %2); an output is never written through a link")
                   .arg(link, target));
     EXPECT_EQ(ReadFile(target), "kept");
+    EXPECT_EQ(form().module().FramesLog, shown);
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
+    EXPECT_EQ(text(QStringLiteral("Text4")), shown);
     EXPECT_TRUE(srv().run({Pause(100)}));
     EXPECT_EQ(srv().accepted(), 0);
 }
