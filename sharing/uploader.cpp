@@ -174,7 +174,7 @@ void Uploader::sendToFile(const QueuedFrame& frame) {
     if (const auto why = AppendDryRun(
             url_.toLocalFile(), SidsFormBody(station_, frame.ax25, *frame.receivedMs), protectedFiles)) {
         // Retrying would write into the same void: the user chooses another file.
-        fail(QStringLiteral("Sharing stopped: the dry run %1. The frames wait.").arg(*why));
+        fail(QStringLiteral("Sharing stopped, the dry run failed: %1. The frames wait.").arg(*why));
         return;
     }
     ++written_;

@@ -276,7 +276,7 @@ TEST(AudioSignal, InterruptLeavesNoPartialLog) {
         ASSERT_TRUE(process.waitForStarted());
         QTest::qWait(afterMs);
         testing::SignalProcess(process, SIGINT); // unless the decode has ended already
-        ASSERT_TRUE(process.waitForFinished(30000));
+        ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(30000));
         const QStringList names = folder.names();
         EXPECT_TRUE(names == QStringList{QStringLiteral("pass.wav")} ||
                     names == (QStringList{QStringLiteral("pass.csv"), QStringLiteral("pass.kss"),

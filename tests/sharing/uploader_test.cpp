@@ -367,10 +367,12 @@ TEST_F(UploaderTest, DryRunIntoAMissingFolderStops) {
     QSignalSpy failed(u.get(), &Uploader::failed);
     QSignalSpy unreachable(u.get(), &Uploader::unreachable);
     ASSERT_TRUE(failed.wait(WaitMs));
-    EXPECT_EQ(failed.at(0).at(0).toString(),
-              QStringLiteral("Sharing stopped: the dry run cannot write %1: No such file or directory. The "
-                             "frames wait.")
-                  .arg(out));
+    EXPECT_EQ(
+        failed.at(0).at(0).toString().toStdString(),
+        QStringLiteral("Sharing stopped, the dry run failed: Cannot write %1: No such file or directory. The "
+                       "frames wait.")
+            .arg(out)
+            .toStdString());
     EXPECT_TRUE(unreachable.isEmpty());
     EXPECT_EQ(u->written(), 0);
     EXPECT_EQ(u->counts(), (ShareCounts{0, 2, 0}));

@@ -425,8 +425,9 @@ TEST_F(Form1LiveTest, WhileSharingEachFrameReceivedIsSent) {
     EXPECT_EQ(QueueRows(archive()), (std::vector<QueueRow>{{1, 1, ""}, {2, 1, ""}}));
 }
 
-// Listening twice quickly while another program holds the archive: the first opening waits for the
-// archive on its worker and gives way to the second, which records into the archive once it is free.
+// Listening twice quickly while another program holds the archive: the first opening, still on its
+// worker with the archive it opened, gives way to the second, which records into the archive once it
+// is free.
 TEST_F(Form1LiveTest, ListeningTwiceQuicklyWhileAnotherProgramHoldsTheArchive) {
     startServer();
     {
@@ -444,9 +445,7 @@ TEST_F(Form1LiveTest, ListeningTwiceQuicklyWhileAnotherProgramHoldsTheArchive) {
     const QString second = dir.filePath(QStringLiteral("second.kss"));
     listenDialog.answer = ListenChoice{{srv().address().toString(), srv().port()}, first};
     action(QStringLiteral("MenuFileListen"))->trigger();
-    // Its CSV written, the first opening waits for the archive.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(dir.filePath(QStringLiteral("first.csv"))); },
-                                WaitMs));
+    // No event has run: the first opening is still under way on its worker.
     listenDialog.answer = ListenChoice{{srv().address().toString(), srv().port()}, second};
     action(QStringLiteral("MenuFileListen"))->trigger();
     EXPECT_EQ(form().statusBar()->currentMessage(),

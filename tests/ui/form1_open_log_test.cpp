@@ -139,7 +139,7 @@ TEST_P(Form1UnreadableLogTest, IsReportedAndThePreviousLogStays) {
     open(bad);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].text.contains(bad)) << messages.shown[0].text.toStdString();
-    EXPECT_TRUE(text(QStringLiteral("Text4")).startsWith(bad)) << text(QStringLiteral("Text4")).toStdString();
+    EXPECT_EQ(text(QStringLiteral("Text4")), dir.filePath(QStringLiteral("pass.kss"))) << "the log on screen";
     EXPECT_EQ(form().module().FrameCount(), 10u);
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#5 / 10"));
     EXPECT_EQ(text(QStringLiteral("Text5")), QStringLiteral("2009 October 05, 08:19:30"));
