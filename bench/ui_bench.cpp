@@ -101,24 +101,39 @@ long RssKb() {
     return 0;
 }
 
+// The longest stall of the event loop while it is watched: a timer every millisecond notes each
+// gap, and with CORVANE_BENCH_VERBOSE one over 50 ms is printed with what during() says.
+struct StallWatch {
+    explicit StallWatch(std::function<QString()> during = {}) {
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [this, during] {
+            const qint64 now = clock.elapsed();
+            if (now - lastTick > 50 && qEnvironmentVariableIsSet("CORVANE_BENCH_VERBOSE"))
+                std::printf("  stall of %lld ms ending at %lld ms%s\n", now - lastTick, now,
+                            during ? qPrintable(QStringLiteral(", during \"%1\"").arg(during())) : "");
+            longest = std::max(longest, now - lastTick);
+            lastTick = now;
+        });
+    }
+    void start() {
+        clock.restart();
+        lastTick = 0;
+        ticker.start();
+    }
+
+    QElapsedTimer clock;
+    qint64 lastTick = 0, longest = 0;
+    QTimer ticker;
+};
+
 // The window stays responsive while start() loads something on its worker: the time until the
 // window shows it, the longest stall of the event loop, the longest gap between two progress
 // updates, and the memory the frames took.
 void Responsiveness(Form1& form, const QString& what, const std::function<void()>& start) {
     form.show();
-    QElapsedTimer clock;
+    StallWatch stalls([&form] { return form.findChild<StatusLine*>(QStringLiteral("Text4"))->text(); });
+    QElapsedTimer& clock = stalls.clock;
     clock.start();
-    qint64 lastTick = 0, longestStall = 0;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (now - lastTick > 50 && qEnvironmentVariableIsSet("CORVANE_BENCH_VERBOSE"))
-            std::printf("  stall of %lld ms ending at %lld ms, during \"%s\"\n", now - lastTick, now,
-                        qPrintable(form.findChild<StatusLine*>(QStringLiteral("Text4"))->text()));
-        longestStall = std::max(longestStall, now - lastTick);
-        lastTick = now;
-    });
     auto* status = form.findChild<StatusLine*>(QStringLiteral("Text4"));
     qint64 lastProgress = 0, longestProgressGap = 0;
     int updates = 0;
@@ -129,9 +144,7 @@ void Responsiveness(Form1& form, const QString& what, const std::function<void()
     });
     const long rssBefore = RssKb();
     QTimer::singleShot(0, [&] {
-        clock.restart();
-        lastTick = 0;
-        ticker.start();
+        stalls.start();
         start(); // read on the worker: the window goes on meanwhile
     });
     // Shown once the chart is drawn: a long log's values are computed after the load, between
@@ -144,10 +157,10 @@ void Responsiveness(Form1& form, const QString& what, const std::function<void()
         drawn.stop();
         const qint64 total = clock.elapsed();
         QTimer::singleShot(50, [&, total] {
-            ticker.stop();
+            stalls.ticker.stop();
             const double frames = double(form.module().FrameCount());
             std::printf("load %s: %.0f frames in %lld ms (chart drawn)\n", qPrintable(what), frames, total);
-            std::printf("  longest event-loop stall: %lld ms\n", longestStall);
+            std::printf("  longest event-loop stall: %lld ms\n", stalls.longest);
             std::printf("  longest gap between progress updates: %lld ms (%d updates)\n", longestProgressGap,
                         updates);
             const long rss = RssKb();
@@ -440,19 +453,8 @@ void HeldArchive(const QString& self) {
         std::printf("held archive: the holding process did not start\n");
         return;
     }
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0, longestStall = 0;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (now - lastTick > 50 && qEnvironmentVariableIsSet("CORVANE_BENCH_VERBOSE"))
-            std::printf("  stall of %lld ms ending at %lld ms\n", now - lastTick, now);
-        longestStall = std::max(longestStall, now - lastTick);
-        lastTick = now;
-    });
-    ticker.start();
+    StallWatch stalls;
+    stalls.start();
     for (const char* command :
          {"MenuArchiveImport", "MenuArchiveExport", "MenuArchiveShow", "MenuFileListen"})
         QTimer::singleShot(0,
@@ -463,7 +465,7 @@ void HeldArchive(const QString& self) {
     std::printf(
         "archive held by another program for %d ms: longest event-loop stall %lld ms while the window\n"
         "  imported, exported, showed and listened into it (%lld messages)\n",
-        HoldMs, longestStall, qlonglong(dialogs.said.size()));
+        HoldMs, stalls.longest, qlonglong(dialogs.said.size()));
     holder.waitForFinished(10000);
 }
 

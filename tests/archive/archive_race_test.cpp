@@ -4,6 +4,7 @@
 
 #include "archive.h"
 #include "archive_kit.h"
+#include "version_one_archive.h"
 
 #include <QDir>
 #include <QProcess>
@@ -19,28 +20,6 @@ using namespace corvane::testing;
 // How often each race is run: the faults these tests guard against showed in one run of five
 // and more often.
 constexpr int Rounds = 10;
-
-// An archive of version 1 (frames and sources, no queue of frames to share), as that version
-// wrote it, holding no frame.
-void WriteVersionOneArchive(const QString& path) {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("version-one"));
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        for (const char* sql :
-             {"PRAGMA journal_mode = WAL",
-              "CREATE TABLE source (id INTEGER PRIMARY KEY, kind TEXT NOT NULL, name TEXT NOT NULL, "
-              "UNIQUE (kind, name))",
-              "CREATE TABLE frame (id INTEGER PRIMARY KEY, sat_time INTEGER NOT NULL, received_ms INTEGER, "
-              "source INTEGER NOT NULL REFERENCES source (id), hash INTEGER NOT NULL, bytes BLOB NOT NULL)",
-              "CREATE INDEX frame_by_time ON frame (sat_time, hash)", "PRAGMA application_id = 1129469505",
-              "PRAGMA user_version = 1"})
-            ASSERT_TRUE(query.exec(QString::fromLatin1(sql)))
-                << sql << ": " << query.lastError().text().toStdString();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("version-one"));
-}
 
 // The archive's version, its application id and whether the queue of frames to share is there,
 // read with a connection of the test's own.

@@ -6,6 +6,7 @@
 #include "share_queue.h"
 #include "sids_server.h"
 #include "uploader.h"
+#include "version_one_archive.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,37 +18,18 @@ namespace corvane {
 namespace {
 
 // An archive as the version before sharing wrote it, with one frame received at a known time.
-void WriteVersionOneArchive(const QString& path) {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("version-one"));
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        for (const char* sql :
-             {"PRAGMA journal_mode = WAL",
-              "CREATE TABLE source (id INTEGER PRIMARY KEY, kind TEXT NOT NULL, name TEXT "
-              "NOT NULL, UNIQUE (kind, name))",
-              "CREATE TABLE frame (id INTEGER PRIMARY KEY, sat_time INTEGER NOT NULL, received_ms INTEGER, "
-              "source "
-              "INTEGER NOT NULL REFERENCES source (id), hash INTEGER NOT NULL, bytes BLOB NOT NULL)",
-              "CREATE INDEX frame_by_time ON frame (sat_time, hash)",
-              "INSERT INTO source VALUES (1, 'log', '/a.kss')",
-              "INSERT INTO frame VALUES (1, 1254124800, 1254124800042, 1, 7, "
-              "x'00A8989A92404062A082868440406303F0006D"
-              "C04A006400')",
-              "INSERT INTO frame VALUES (2, 1254124801, NULL, 1, 8, "
-              "x'00A8989A92404062A082868440406303F0016DC04A006500')",
-              "PRAGMA application_id = 1129469505", "PRAGMA user_version = 1"})
-            ASSERT_TRUE(query.exec(QString::fromLatin1(sql)))
-                << sql << ": " << query.lastError().text().toStdString();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("version-one"));
+void WriteArchiveBeforeSharing(const QString& path) {
+    testing::WriteVersionOneArchive(path, {"INSERT INTO source VALUES (1, 'log', '/a.kss')",
+                                           "INSERT INTO frame VALUES (1, 1254124800, 1254124800042, 1, 7, "
+                                           "x'00A8989A92404062A082868440406303F0006DC04A006400')",
+                                           "INSERT INTO frame VALUES (2, 1254124801, NULL, 1, 8, "
+                                           "x'00A8989A92404062A082868440406303F0016DC04A006500')"});
 }
 
 TEST(ShareQueueTest, AnArchiveOfTheVersionBeforeGetsTheQueue) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.sqlite"));
-    WriteVersionOneArchive(path);
+    WriteArchiveBeforeSharing(path);
     {
         Archive archive;
         ASSERT_EQ(archive.open(path, Archive::ReadWrite), std::nullopt);
