@@ -104,7 +104,7 @@ long RssKb() {
 // The longest stall of the event loop while it is watched: a timer every millisecond notes each
 // gap, and with CORVANE_BENCH_VERBOSE one over 50 ms is printed with what during() says.
 struct StallWatch {
-    explicit StallWatch(std::function<QString()> during = {}) {
+    explicit StallWatch(const std::function<QString()>& during = {}) {
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [this, during] {
             const qint64 now = clock.elapsed();
