@@ -15,6 +15,7 @@
 #include "live_indicator.h"
 #include "live_view.h"
 #include "log_model.h"
+#include "menu_keys.h"
 #include "message_box.h"
 #include "navigator.h"
 #include "sharing_dialog.h"
@@ -134,6 +135,7 @@ bool Form1::isListening() const {
 void Form1::buildMenus() {
     menuBar()->setStyle(new MenuBarStyle(QApplication::style()->name()));
     menuBar()->style()->setParent(menuBar());
+    EnableMenuKeys(menuBar());
     MnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     MnuFile->setObjectName(QStringLiteral("MnuFile"));
     MenuFileOpen = MnuFile->addAction(QStringLiteral("&Open..."), this, &Form1::openLog);
@@ -427,6 +429,10 @@ void Form1::critical(const QString& title, const QString& text) {
 
 void Form1::showCritical(const QString& title, const QString& text) {
     critical(title, text);
+}
+
+void Form1::showCalibrationError(const CalibError& error, const QString& path) {
+    critical(QLatin1String(CalibrationErrorTitle), texts::CalibrationFailure(error, path));
 }
 
 void Form1::relabelRows(const CalibTable& calib) {

@@ -2,10 +2,15 @@
 // afterwards. Each row failed before its mend.
 #include "form1_fixture.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace corvane::testing {
@@ -40,6 +45,29 @@ public:
 };
 
 const QColor Selected(255, 255, 192), White(255, 255, 255);
+
+// The contrast of two colours as the Web Content Accessibility Guidelines define it, 1 to 21.
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The darkest pixel of a widget as drawn: the colour of its text.
+QColor Darkest(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    QColor darkest(255, 255, 255);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)).lightness() < darkest.lightness())
+                darkest = QColor(image.pixel(x, y));
+    return darkest;
+}
 
 TEST_P(Form1UserFault, IsMended) {
     GetParam().steps(*this);
@@ -87,6 +115,40 @@ INSTANTIATE_TEST_SUITE_P(
                       t.waitForLoad();
                       ASSERT_EQ(t.messages.shown.size(), 1u);
                       EXPECT_EQ(t.text(QStringLiteral("Text4")), log);
+                  }},
+        // Alt pressed and released alone highlights the first menu; Right then moves to the next
+        // menu, not to the next frame.
+        UserFault{"AltReachesTheMenus",
+                  [](Form1UserFault& t) {
+                      t.open(t.pass());
+                      QMenuBar* bar = t.form().menuBar();
+                      QTest::keyPress(&t.form(), Qt::Key_Alt, Qt::AltModifier);
+                      QTest::keyRelease(&t.form(), Qt::Key_Alt, Qt::NoModifier);
+                      ASSERT_NE(bar->activeAction(), nullptr);
+                      EXPECT_EQ(bar->activeAction()->text(), QStringLiteral("&File"));
+                      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+                      EXPECT_EQ(bar->activeAction()->text(), QStringLiteral("&Archive"));
+                      EXPECT_EQ(t.text(QStringLiteral("Text2")), QStringLiteral("#1 / 10"));
+                  }},
+        // The status line reads at a contrast of at least 4.5:1.
+        UserFault{"TheStatusLineReadsWell",
+                  [](Form1UserFault& t) {
+                      t.open(t.pass());
+                      const QColor darkest = Darkest(t.find<QWidget>(QStringLiteral("Text4")));
+                      EXPECT_GE(Contrast(darkest, QColor(224, 224, 224)), 4.5)
+                          << darkest.name().toStdString();
+                  }},
+        // The calibration message says what went wrong in the file's own name, and lets a long
+        // path wrap only after a separator.
+        UserFault{"TheCalibrationMessageReadsWell",
+                  [](Form1UserFault& t) {
+                      t.writeFile(QStringLiteral("CorvaneCoef.csv"),
+                                  QByteArray("X;130;Bus Volt;0;0.004;0;0;0;0;V;0;9;Bus\r\n"));
+                      t.form();
+                      ASSERT_EQ(t.messages.shown.size(), 1u);
+                      EXPECT_EQ(t.messages.shown[0].text.toStdString(),
+                                "The calibration file CorvaneCoef.csv could not be read (error 6):\n"
+                                "line 1: channel 130 is outside 0 to 129");
                   }},
         // The title names what is shown, and starts with no space.
         UserFault{"TheTitleNamesTheLogShown",

@@ -13,7 +13,7 @@ inline const QColor Within(192, 255, 192);     // value within its channel's lim
 inline const QColor Outside(255, 192, 192);    // value outside its channel's limits
 inline const QColor NotCarried(128, 128, 128); // rows the frame on screen did not carry
 inline const QColor Text(0, 0, 0);             // normal text
-inline const QColor StatusText(128, 128, 128); // the status line
+inline const QColor StatusText(88, 88, 88);    // the status line: 5.4:1 against the window
 inline const QColor ChartLine(32, 96, 192);    // the chart's line of values
 // The lines of the channels kept in the chart beside the selected one, in the order kept; each
 // at least 4.5:1 against the plot's white.
