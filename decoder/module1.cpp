@@ -8,7 +8,7 @@ QString CalibrationPath(const QString& programFolder) {
 
 bool LoadCalibration(Module1& m, WindowOps& ops, const QString& path) {
     if (const auto error = ReadCalibrationFile(path, m.Calib)) {
-        ops.showCritical(QLatin1String(CalibrationErrorTitle), CalibrationErrorText(*error));
+        ops.showCalibrationError(*error, path);
         return false;
     }
     ops.relabelRows(m.Calib);

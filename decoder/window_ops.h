@@ -14,6 +14,11 @@ public:
 
     // A modal message with a critical icon and an OK button.
     virtual void showCritical(const QString& /*title*/, const QString& /*text*/) {}
+    // The calibration file at path could not be read: the message the core's text gives, unless
+    // whoever shows it words it otherwise.
+    virtual void showCalibrationError(const CalibError& error, const QString& /*path*/) {
+        showCritical(QLatin1String(CalibrationErrorTitle), CalibrationErrorText(error));
+    }
     // Name, unit and tooltip of rows 0 to 77 from the table.
     virtual void relabelRows(const CalibTable& /*calib*/) {}
 };

@@ -140,6 +140,7 @@ private:
 
     // WindowOps
     void showCritical(const QString& title, const QString& text) override;
+    void showCalibrationError(const CalibError& error, const QString& path) override;
     void relabelRows(const CalibTable& calib) override;
 
     // ArchiveHost

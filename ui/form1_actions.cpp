@@ -50,12 +50,11 @@ bool Form1::reloadCalibration() {
     const QString path = calibrationPath();
     CalibTable table = model_->calibration();
     if (const auto error = ReadCalibrationFile(path, table)) {
-        critical(
-            QLatin1String(CalibrationErrorTitle),
-            CalibrationErrorText(*error) +
-                QStringLiteral("\r\n\r\nNothing was read and no CSV file was written. Correct or restore "
-                               "%1, then try again.")
-                    .arg(texts::FileToActOn(path)));
+        critical(QLatin1String(CalibrationErrorTitle),
+                 texts::CalibrationFailure(*error, path) +
+                     QStringLiteral("\n\nNothing was read and no CSV file was written. Correct or restore "
+                                    "%1, then try again.")
+                         .arg(texts::FileToActOn(path)));
         return false;
     }
     model_->setCalibration(table);

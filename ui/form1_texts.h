@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration.h"
 #include "load_log.h"
 
 #include <QFileInfo>
@@ -55,6 +56,20 @@ inline QString LoadSummary(const QString& path, const LoadResult& result) {
 inline QString FileToActOn(const QString& path) {
     const QFileInfo info(path);
     return info.isSymLink() ? info.symLinkTarget() : path;
+}
+
+// A path a message box may wrap: a break allowed after each separator, never inside a name.
+inline QString WrappablePath(const QString& text) {
+    QString wrapped = text;
+    return wrapped.replace(QLatin1Char('/'), QStringLiteral("/\u200b"));
+}
+
+// The window's words for a calibration file it could not read: what went wrong, in which file.
+inline QString CalibrationFailure(const CalibError& error, const QString& path) {
+    return QStringLiteral("The calibration file %1 could not be read (error %2):\n%3")
+        .arg(QFileInfo(path).fileName())
+        .arg(error.number)
+        .arg(WrappablePath(error.description));
 }
 
 } // namespace corvane::texts

@@ -65,6 +65,7 @@ FrameView::FrameView(const LogModel& model, const TextForms& forms, QWidget* par
 
     Text5->setObjectName(QStringLiteral("Text5"));
     Text5->setReadOnly(true); // it shows the frame's time; the report takes that, not what is typed
+    Text5->setToolTip(QStringLiteral("satellite time of the frame on screen, UTC"));
     Text5->setFixedSize(TimeBox.size());
     QPalette palette = Text5->palette();
     palette.setColor(QPalette::Base, colours::Window);

@@ -55,6 +55,49 @@ QString LiveIndicator::Describe(const LiveState& state, const QDateTime& now) {
     return {};
 }
 
+QString LiveIndicator::Brief(const LiveState& state, const QDateTime& now) {
+    if (state.noKiss) return QStringLiteral("no KISS frames");
+    switch (state.link.state) {
+    case LinkStatus::Connected: {
+        QString text = QStringLiteral("%1 %2")
+                           .arg(state.frames)
+                           .arg(state.frames == 1 ? QStringLiteral("frame") : QStringLiteral("frames"));
+        if (state.last)
+            text += QStringLiteral(" \u00b7 last %1 UTC, %2 s ago")
+                        .arg(state.last->toString(QStringLiteral("HH:mm:ss")), SecondsFrom(now, *state.last));
+        return text;
+    }
+    case LinkStatus::Waiting: {
+        const qint64 left =
+            state.retryAt.isValid() ? std::max<qint64>(0, (now.msecsTo(state.retryAt) + 999) / 1000) : 0;
+        return QStringLiteral("%1 \u00b7 again in %2 s").arg(state.link.reason).arg(left);
+    }
+    case LinkStatus::Connecting:
+        return QStringLiteral("connecting");
+    case LinkStatus::Stopped:
+        break;
+    }
+    return {};
+}
+
+int LiveIndicator::widthFor(const QString& text) const {
+    const QMargins m = contentsMargins();
+    return fontMetrics().horizontalAdvance(text) + 2 * margin() + m.left() + m.right() + 2;
+}
+
+QSize LiveIndicator::sizeHint() const {
+    return {widthFor(whole_), QLabel::sizeHint().height()};
+}
+
+QSize LiveIndicator::minimumSizeHint() const {
+    return {widthFor(brief_), QLabel::minimumSizeHint().height()};
+}
+
+void LiveIndicator::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    refresh();
+}
+
 void LiveIndicator::showState(const LiveState& state, bool listening) {
     state_ = state;
     setVisible(listening);
@@ -77,7 +120,18 @@ void LiveIndicator::refresh() {
     palette.setColor(QPalette::Window, colour);
     palette.setColor(QPalette::WindowText, colours::Text);
     setPalette(palette);
-    const QString shown = Describe(state_, now_());
+    const QDateTime now = now_();
+    const QString whole = Describe(state_, now), brief = Brief(state_, now);
+    // The widths change with the text: the bar lays itself out again when they do.
+    if (widthFor(whole) != widthFor(whole_) || widthFor(brief) != widthFor(brief_)) {
+        whole_ = whole;
+        brief_ = brief;
+        updateGeometry();
+    }
+    whole_ = whole;
+    brief_ = brief;
+    const QString shown = width() >= widthFor(whole) ? whole : brief;
+    setToolTip(shown == whole ? QString() : whole);
     if (shown == text()) return;
     setText(shown);
     emit textShown(shown);

@@ -31,6 +31,17 @@ public:
 
     // The text for state at now.
     static QString Describe(const LiveState& state, const QDateTime& now);
+    // The same, short, for a status bar without room: what changes (the frames, the last one's
+    // time, the countdown) without the address.
+    static QString Brief(const LiveState& state, const QDateTime& now);
+
+    // As wide as the whole text; never narrower than the brief one, which it shows when the bar
+    // has no room for the whole (the whole is then its tooltip).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 signals:
     // Another text is shown.
@@ -38,11 +49,13 @@ signals:
 
 private:
     void refresh();
+    int widthFor(const QString& text) const;
 
     std::function<QDateTime()> now_;
     QTimer tick_;
     LiveState state_;
     QString level_;
+    QString whole_, brief_;
 };
 
 } // namespace corvane

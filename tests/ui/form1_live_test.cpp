@@ -576,8 +576,12 @@ TEST_F(Form1LiveTest, TheStatusBarSaysHowListeningGoes) {
     EXPECT_EQ(word->level(), QStringLiteral("waiting"));
     ASSERT_TRUE(srv().run({Restart(), AwaitClient()}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return word->level() == QStringLiteral("up"); }, WaitMs));
-    EXPECT_TRUE(
-        word->text().startsWith(QStringLiteral("connected to %1 \u00b7 0 frames").arg(srv().hostPort())))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return word->text().startsWith(
+                QStringLiteral("connected to %1 \u00b7 0 frames").arg(srv().hostPort()));
+        },
+        WaitMs))
         << word->text().toStdString();
     ASSERT_TRUE(srv().run({Send(TestFrame(1))}));
     ASSERT_TRUE(framesArrive(1));

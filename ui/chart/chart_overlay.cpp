@@ -181,7 +181,20 @@ void ChartOverlay::placeLimitText(NoteItem* text, const QGraphicsLineItem* line,
     if (!text->isVisible()) return;
     const QRectF box = text->boundingRect();
     const QLineF at = line->line();
-    text->setPos(at.x2() - box.width() - NotePadding, below ? at.y1() + 1 : at.y1() - box.height());
+    const QRectF plot = chart_->plotArea();
+    // Below or above the line as asked, unless the plot ends there: then on the other side.
+    const qreal under = at.y1() + 1, over = at.y1() - box.height();
+    qreal y = below ? under : over;
+    if (below && under + box.height() > plot.bottom()) y = over;
+    if (!below && over < plot.top()) y = under;
+    text->setPos(at.x2() - box.width() - NotePadding, y);
+}
+
+QList<QRectF> ChartOverlay::limitTextPlaces() const {
+    QList<QRectF> places;
+    for (const NoteItem* text : {lowText_, highText_})
+        if (text->isVisible()) places << text->sceneBoundingRect().adjusted(1, 1, -1, -1);
+    return places;
 }
 
 QStringList ChartOverlay::limitTexts() const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +46,8 @@ public:
     QString summaryText() const;
     // The values written at the limit lines, while they show: low and high.
     QStringList limitTexts() const;
+    // Where those values are written, in the chart's coordinates.
+    QList<QRectF> limitTextPlaces() const;
     // The summary line's height, for the room above the plot.
     int summaryHeight() const;
 

@@ -428,6 +428,7 @@ void HistoryChart::updateSummary(const ValueStats& shown) {
     };
     QString text = line("Log", logSum_ ? logSum_->result() : ValueStats());
     if (!(x_ == wholeLog())) text += QStringLiteral("        ") + line("Shown", shown);
+    if (axis_ == Axis::Time) text += QStringLiteral("        times in UTC");
     overlay_->setSummary(text);
 }
 
@@ -516,9 +517,10 @@ void HistoryChart::hover(QPointF value) {
     if (!drawn()) return;
     const std::size_t frame = nearestFrame(value.x());
     const double y = frames_->value(frame, channel_);
-    const QString text = QStringLiteral("#%1\n%2\n%3")
+    const QString unit = info_.unit.isEmpty() ? QString() : QStringLiteral(" ") + info_.unit;
+    const QString text = QStringLiteral("#%1\n%2 UTC\n%3%4")
                              .arg(frame)
-                             .arg(forms_->satelliteTime(frames_->time(frame)), valueText(y)) +
+                             .arg(forms_->satelliteTime(frames_->time(frame)), valueText(y), unit) +
                          keptReadOff(frame);
     overlay_->setReadOff(QPointF(xOfFrame(frame), y), text);
 }
@@ -564,6 +566,14 @@ QString HistoryChart::summary() const {
 
 QStringList HistoryChart::limitTexts() const {
     return overlay_->limitTexts();
+}
+
+QList<QRectF> HistoryChart::limitTextPlaces() const {
+    return overlay_->limitTextPlaces();
+}
+
+QRectF HistoryChart::plotArea() const {
+    return chart_->plotArea();
 }
 
 QList<QPointF> HistoryChart::points() const {

@@ -138,8 +138,11 @@ public:
     QString readOff() const;        // the note of the point read off; empty when there is none
     QString summary() const;        // the summary line
     QStringList limitTexts() const; // the values at the limit lines
-    QList<QPointF> points() const;  // the points drawn, every run of the line in turn
-    int lineRuns() const;           // the runs the line is broken into
+    // Where they are written, and the plot, in the chart's coordinates.
+    QList<QRectF> limitTextPlaces() const;
+    QRectF plotArea() const;
+    QList<QPointF> points() const; // the points drawn, every run of the line in turn
+    int lineRuns() const;          // the runs the line is broken into
 
     // The title an image of the chart carries: channel, unit, file and what is in view.
     QString imageTitle() const;

@@ -124,9 +124,9 @@ QString HistoryChart::keptReadOff(std::size_t frame) const {
     for (const auto& k : kept_) {
         if (frame > k->values.count()) continue;
         const double v = k->values(frame);
-        text +=
-            QStringLiteral("\n%1: %2")
-                .arg(k->info.name, k->info.wholeNumbers ? forms_->wholeNumber(v) : forms_->twoDecimals(v));
+        const QString value = k->info.wholeNumbers ? forms_->wholeNumber(v) : forms_->twoDecimals(v);
+        text += QStringLiteral("\n%1: %2").arg(k->info.name, value);
+        if (!k->info.unit.isEmpty()) text += QStringLiteral(" ") + k->info.unit;
     }
     return text;
 }

@@ -518,7 +518,8 @@ class ChartReadOff : public ChartExploring, public ::testing::WithParamInterface
 TEST_P(ChartReadOff, ShowsTheNearestFrame) {
     store.append();                          // frame 101
     store.append().values[Explored] = 2.345; // frame 102, at no time
-    chart.show(store, Explored, ChartChannel{0, 0, GetParam().wholeNumbers});
+    chart.show(store, Explored,
+               ChartChannel{0, 0, GetParam().wholeNumbers, QStringLiteral("Heater"), QStringLiteral("V")});
     chart.showFrames(90, 102);
     settle();
     hoverAt(atFrame(101.8));
@@ -529,13 +530,13 @@ TEST_P(ChartReadOff, ShowsTheNearestFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, ChartReadOff,
-    ::testing::Values(HoverCase{"TwoDecimals", false, "#102\n1970 January 01, 00:00:00\n2.35"},
-                      HoverCase{"WholeNumbers", true, "#102\n1970 January 01, 00:00:00\n2"}),
+    ::testing::Values(HoverCase{"TwoDecimals", false, "#102\n1970 January 01, 00:00:00 UTC\n2.35 V"},
+                      HoverCase{"WholeNumbers", true, "#102\n1970 January 01, 00:00:00 UTC\n2 V"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChartExploring, ReadOffOfAFrameInTheMiddle) {
     hoverAt(atFrame(37.3));
-    EXPECT_EQ(chart.readOff(), QStringLiteral("#37\n2009 October 05, 08:51:30\n7.00"));
+    EXPECT_EQ(chart.readOff(), QStringLiteral("#37\n2009 October 05, 08:51:30 UTC\n7.00"));
     EXPECT_TRUE(chart.view()->toolTip() == QStringLiteral("graphical value"));
 }
 
@@ -649,6 +650,19 @@ TEST_F(ChartExploring, TheLimitsCarryTheirValues) {
         << "as the box shows them";
     chart.show(store, Explored, ChartChannel{});
     EXPECT_TRUE(chart.limitTexts().isEmpty()) << "no limits, no lines";
+}
+
+// Limits at the lowest and the highest value lie near the plot's edges: their values are written
+// inside the plot, never cut off by its edge.
+TEST_F(ChartExploring, TheLimitsValuesStayInsideThePlot) {
+    chart.show(store, Explored, ChartChannel{0, 9, false});
+    settle();
+    const QList<QRectF> places = chart.limitTextPlaces();
+    ASSERT_EQ(places.size(), 2);
+    for (const QRectF& place : places)
+        EXPECT_TRUE(chart.plotArea().contains(place))
+            << place.top() << " to " << place.bottom() << " in " << chart.plotArea().top() << " to "
+            << chart.plotArea().bottom();
 }
 
 // A zoomed view that shows the newest frame moves along with the frames that arrive.
