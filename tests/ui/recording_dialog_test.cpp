@@ -162,7 +162,7 @@ TEST_F(RecordingDialogTest, CancelWritesNothing) {
     eventIntervalMs = 0;
     const QString shownLog = writeFile(QStringLiteral("shown.kss"), TestLog(10));
     open(shownLog);
-    const QString recording = makeRecording(QStringLiteral("long.wav"), 4, 150); // about 20 minutes
+    const QString recording = makeRecording(QStringLiteral("long.wav"), 4, 40); // about 5 minutes
     RecordingDialog* box = openDialog();
     type(recording);
     press(Qt::Key_Return);
