@@ -9,10 +9,12 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace corvane::testing {
 namespace {
@@ -197,6 +199,43 @@ TEST_F(RecordingDialogTest, MissingDemodulatorIsSaidAndNothingChanges) {
                                                      "installed (install the Debian package direwolf)"));
     EXPECT_EQ(dialogShown(), nullptr);
     EXPECT_EQ(form().module().FramesLog, shownLog);
+}
+
+// Browse... lists recordings; the start given belongs to the recording it was given for, so
+// another one chosen goes without it, while the same one chosen again keeps it.
+TEST(RecordingDialogBrowse, OffersRecordingsAndForgetsTheStartOfAnother) {
+    QTemporaryDir folder;
+    const QString first = WriteFile(folder.filePath(QStringLiteral("first.wav")), "RIFF");
+    const QString second = WriteFile(folder.filePath(QStringLiteral("second.flac")), "fLaC");
+    RecordingDialog box({first, 1200, QStringLiteral("2026-11-30T21:04:11Z")});
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    const auto choose = [&](const QString& file) {
+        QStringList filters;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!chooser) return; // not open yet
+            answer.stop();
+            filters = chooser->nameFilters();
+            // The path typed whole, as a user may: selectFile() depends on the folder's listing,
+            // which is read in the background.
+            Find<QLineEdit>(chooser, QStringLiteral("fileNameEdit"))->setText(file);
+            static_cast<QDialog*>(chooser)->accept(); // as the Open button does
+        });
+        answer.start(20);
+        auto* browse = Find<QPushButton>(&box, QStringLiteral("BrowseButton"));
+        browse->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(browse, Qt::Key_Space);
+        return filters;
+    };
+    EXPECT_EQ(choose(first), (QStringList{QStringLiteral("Recordings (*.wav *.flac *.ogg)"),
+                                          QStringLiteral("All Files (*)")}));
+    EXPECT_EQ(Find<QLineEdit>(&box, QStringLiteral("StartEdit"))->text(),
+              QStringLiteral("2026-11-30T21:04:11Z"));
+    choose(second);
+    EXPECT_EQ(Find<QLineEdit>(&box, QStringLiteral("RecordingEdit"))->text(), second);
+    EXPECT_EQ(Find<QLineEdit>(&box, QStringLiteral("StartEdit"))->text(), QString());
 }
 
 struct Typed {
