@@ -33,7 +33,7 @@ struct Run {
 
 class Demodulation {
 public:
-    Demodulation(const RecordingRequest& request, DecodedRecording& result, qint64 total)
+    Demodulation(const DemodulationRequest& request, DecodedRecording& result, qint64 total)
         : request_(request), result_(result), total_(total) {}
 
     // Starts the runs and sends each the WAV header.
@@ -47,7 +47,7 @@ private:
     bool fail(Run& run, const QString& what);
     bool report(qint64 done, qint64 total);
 
-    const RecordingRequest& request_;
+    const DemodulationRequest& request_;
     DecodedRecording& result_;
     std::vector<std::unique_ptr<Run>> runs_;
     QByteArray bytes_;
@@ -154,7 +154,7 @@ DecodedRecording Failure(const QString& error) {
 
 // Why the recording is refused before it is demodulated: cut short by what its header says, or
 // at a rate the demodulator cannot take at the baud; empty when it is not.
-QString Refusal(const SoundFile& file, const RecordingRequest& request) {
+QString Refusal(const SoundFile& file, const DemodulationRequest& request) {
     const QString shown = ShownPath(request.recording);
     if (file.cutShort())
         return QStringLiteral(
@@ -203,7 +203,7 @@ QString MissingDemodulator() {
                           "(install the Debian package direwolf)");
 }
 
-DecodedRecording DecodeRecording(const RecordingRequest& request) {
+DecodedRecording DecodeRecording(const DemodulationRequest& request) {
     const QString program = request.atest.isEmpty() ? FindAtest() : request.atest;
     if (program.isEmpty()) return Failure(MissingDemodulator());
     SoundFile file;

@@ -12,8 +12,10 @@ namespace corvane {
 constexpr int MinSampleRate = 8000;
 constexpr int MaxSampleRate = 192000;
 
-// What the demodulation of a recording needs.
-struct RecordingRequest {
+// What the demodulation of a recording needs. Named apart from the live recording's
+// RecordingRequest: one name for both types gave the programs that link both one destructor for
+// the two.
+struct DemodulationRequest {
     QString recording;
     int baud = 1200;         // 1200: AFSK 1200/2200 Hz; 9600: G3RUH
     ProgressReport progress; // sample frames of the audio fed to the demodulator; false stops it
@@ -42,6 +44,6 @@ QString MissingDemodulator();
 // comes, and merges what they heard. Memory stays bounded whatever the length. A recording that
 // is no audio, is cut short, is silent or has a sample rate the demodulator cannot take fails
 // with one message naming it. Runs on any thread; progress is reported on it.
-DecodedRecording DecodeRecording(const RecordingRequest& request);
+DecodedRecording DecodeRecording(const DemodulationRequest& request);
 
 } // namespace corvane

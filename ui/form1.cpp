@@ -141,6 +141,10 @@ void Form1::buildMenus() {
     MenuFileOpen = MnuFile->addAction(QStringLiteral("&Open..."), this, &Form1::openLog);
     MenuFileOpen->setObjectName(QStringLiteral("MenuFileOpen"));
     MenuFileOpen->setShortcut(QKeySequence::Open);
+    MnuFile
+        ->addAction(QStringLiteral("Open &Recording..."), QKeySequence(Qt::CTRL | Qt::Key_R), this,
+                    &Form1::openRecording)
+        ->setObjectName(QStringLiteral("MenuFileOpenRecording"));
     MenuFileListen = MnuFile->addAction(QStringLiteral("&Listen to TNC..."), this, &Form1::listen);
     MenuFileListen->setObjectName(QStringLiteral("MenuFileListen"));
     MenuFileListen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));

@@ -31,6 +31,9 @@ class FrameView;
 class HistoryChart;
 class Info;
 class ListenDialog;
+class RecordingDialog;
+struct RecordingChoice;
+struct RecordingLogResult;
 class SharingDialog;
 class SharingHost;
 struct ListenChoice;
@@ -118,6 +121,9 @@ private:
     // Menu actions
     void openLog();
     void listen();
+    void openRecording();
+    void decodeRecording(RecordingDialog* dialog, const RecordingChoice& choice);
+    void recordingDecoded(RecordingLogResult& result);
     void stopListening();
     void writeTlmFile();
     void showInfo();

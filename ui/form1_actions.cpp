@@ -1,5 +1,5 @@
-// The main window's commands: opening a log, listening to a TNC, the TLM report, the about box
-// and the end of the program.
+// The main window's commands: opening a log, decoding a recording into one, listening to a TNC, the TLM
+// report, the about box and the end of the program.
 #include "form1.h"
 
 #include "chart_frame.h"
@@ -15,6 +15,9 @@
 #include "live_view.h"
 #include "log_model.h"
 #include "message_box.h"
+#include "recording_decoder.h"
+#include "recording_dialog.h"
+#include "recording_log.h"
 #include "sharing_host.h"
 #include "tlm_writer.h"
 #include "window_settings.h"
@@ -22,6 +25,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace corvane {
 
@@ -107,6 +111,79 @@ void Form1::showLoadResult(const QString& path, LoadResult& result) {
                     .arg(path)
                     .arg(result.stats.ignored)
                     .arg(result.stats.dropped));
+        return;
+    }
+}
+
+// File > Open Recording...: the dialog with the options last used. Without the demodulator it
+// says what to install, and nothing changes.
+void Form1::openRecording() {
+    if (const QString missing = MissingDemodulator(); !missing.isEmpty()) {
+        critical(QLatin1String(texts::ReadErrorTitle), missing);
+        return;
+    }
+    auto* dialog = new RecordingDialog(settings_->recordingOptions(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &RecordingDialog::decodeAsked, this,
+            [this, dialog](const RecordingChoice& choice) { decodeRecording(dialog, choice); });
+    dialog->open();
+}
+
+// Decodes the recording into a log beside it on the worker, while the dialog shows how far it
+// got and can stop it; the log written then takes File > Open's road. The log shown stays until
+// then, and stays when the recording cannot be decoded.
+void Form1::decodeRecording(RecordingDialog* dialog, const RecordingChoice& choice) {
+    settings_->setRecordingOptions(choice.options);
+    if (!reloadCalibration()) return; // said; the dialog stays for another try
+    RecordingLogRequest request;
+    request.recording = choice.options.recording;
+    request.baud = choice.options.baud;
+    request.startMs = choice.startMs;
+    request.channelNames = channelNames();
+    request.calibrator = Calibrator(model_->calibration());
+    request.protectedFiles = {CalibrationInUse(calibrationPath())};
+    request.progressIntervalMs = progressIntervalMs_;
+    const QString what = QStringLiteral("decoding %1").arg(request.recording);
+    dialog->showDecoding();
+    connect(&lanes_->shown, &JobLane::progress, dialog, &RecordingDialog::showProgress);
+    connect(dialog, &RecordingDialog::stopAsked, this, [this, what] {
+        if (lanes_->shown.running() != what) return;
+        lanes_->shown.cancel(); // the decoding leaves nothing behind
+        setStatus(model_->source());
+    });
+    // Another job of the lane took its place: the dialog has nothing more to show.
+    connect(&lanes_->shown, &JobLane::replaced, dialog, [dialog, what](const QString& gone, const QString&) {
+        if (gone == what) dialog->done(QDialog::Rejected);
+    });
+    setStatus(request.recording);
+    const QPointer<RecordingDialog> shown(dialog);
+    lanes_->shown.start<RecordingLogResult>(
+        what,
+        [request, forms = forms_](const ProgressReport& report) {
+            RecordingLogRequest reported = request;
+            reported.progress = report;
+            return DecodeRecordingToLog(forms, reported);
+        },
+        [this, shown](RecordingLogResult& result) {
+            if (shown) shown->done(QDialog::Accepted);
+            recordingDecoded(result);
+        });
+}
+
+void Form1::recordingDecoded(RecordingLogResult& result) {
+    switch (result.status) {
+    case RecordingLogResult::Done:
+        openLogFile(result.logPath);
+        return;
+    case RecordingLogResult::Stopped:
+        return;
+    case RecordingLogResult::CannotRead:
+    case RecordingLogResult::CannotWrite:
+        setStatus(model_->source()); // the log shown before stays
+        critical(QLatin1String(result.status == RecordingLogResult::CannotRead ? texts::ReadErrorTitle
+                                                                               : texts::WriteErrorTitle),
+                 result.error);
+        emit loadFinished();
         return;
     }
 }

@@ -1,6 +1,7 @@
 #include "listen_dialog.h"
 
 #include "colours.h"
+#include "dialog_notes.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -41,7 +42,8 @@ ListenDialogBox::ListenDialogBox(const ListenChoice& suggested, QWidget* parent)
     : QDialog(parent), HostEdit(new QLineEdit(suggested.tnc.host, this)),
       PortEdit(new QLineEdit(QString::number(suggested.tnc.port), this)),
       LogEdit(new QLineEdit(suggested.log, this)),
-      BrowseButton(new QPushButton(QStringLiteral("&Browse..."), this)), Problem(new QLabel(this)),
+      BrowseButton(new QPushButton(QStringLiteral("&Browse..."), this)),
+      Problem(NewNote(QStringLiteral("Problem"), this)),
       Buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
     setObjectName(QStringLiteral("ListenDialog"));
     setWindowTitle(QStringLiteral("Listen to TNC"));
@@ -51,8 +53,6 @@ ListenDialogBox::ListenDialogBox(const ListenChoice& suggested, QWidget* parent)
     LogEdit->setObjectName(QStringLiteral("LogEdit"));
     LogEdit->setMinimumWidth(360);
     BrowseButton->setObjectName(QStringLiteral("BrowseButton"));
-    Problem->setObjectName(QStringLiteral("Problem"));
-    Problem->setWordWrap(true);
     QPalette warning = Problem->palette();
     warning.setColor(QPalette::WindowText, colours::ChartLimit);
     Problem->setPalette(warning);
@@ -72,10 +72,9 @@ ListenDialogBox::ListenDialogBox(const ListenChoice& suggested, QWidget* parent)
     form->addRow(hostLabel, HostEdit);
     form->addRow(portLabel, PortEdit);
     form->addRow(logLabel, logRow);
-    auto* hint =
-        new QLabel(QStringLiteral("A log that exists is continued; the CSV is written beside it."), this);
-    hint->setEnabled(false);
-    form->addRow(QString(), hint);
+    form->addRow(QString(),
+                 NewNote(QStringLiteral("Hint"), this,
+                         QStringLiteral("A log that exists is continued; the CSV is written beside it.")));
     form->addRow(QString(), Problem);
     form->addRow(Buttons);
 
@@ -120,6 +119,7 @@ void ListenDialogBox::check() {
     Problem->setText(why);
     Problem->setVisible(!why.isEmpty());
     Buttons->button(QDialogButtonBox::Ok)->setEnabled(why.isEmpty());
+    GrowToShowNotes(*this);
 }
 
 std::optional<ListenChoice> QtListenDialog::ask(QWidget* parent, const ListenChoice& suggested) {

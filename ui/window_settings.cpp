@@ -14,6 +14,9 @@ namespace {
 constexpr char LastFolderKey[] = "window/lastFolder";
 constexpr char ListenHostKey[] = "listen/host";
 constexpr char ListenPortKey[] = "listen/port";
+constexpr char RecordingKey[] = "recording/path";
+constexpr char RecordingBaudKey[] = "recording/baud";
+constexpr char RecordingStartKey[] = "recording/start";
 constexpr char ArchivePathKey[] = "archive/path";
 constexpr char KeepLiveKey[] = "archive/keepLiveFrames";
 constexpr char KeptChannelsKey[] = "chart/keptChannels";
@@ -47,6 +50,21 @@ TncAddress WindowSettings::listenAddress() const {
 void WindowSettings::setListenAddress(const TncAddress& address) {
     settings_->setValue(QLatin1String(ListenHostKey), address.host);
     settings_->setValue(QLatin1String(ListenPortKey), address.port);
+}
+
+RecordingOptions WindowSettings::recordingOptions() const {
+    RecordingOptions options;
+    options.recording = settings_->value(QLatin1String(RecordingKey)).toString();
+    const int baud = settings_->value(QLatin1String(RecordingBaudKey)).toInt();
+    if (baud == 9600) options.baud = baud; // anything else read: the usual 1200
+    options.start = settings_->value(QLatin1String(RecordingStartKey)).toString();
+    return options;
+}
+
+void WindowSettings::setRecordingOptions(const RecordingOptions& options) {
+    settings_->setValue(QLatin1String(RecordingKey), options.recording);
+    settings_->setValue(QLatin1String(RecordingBaudKey), options.baud);
+    settings_->setValue(QLatin1String(RecordingStartKey), options.start);
 }
 
 QString WindowSettings::archivePath() const {

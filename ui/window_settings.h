@@ -11,8 +11,16 @@ class QSettings;
 
 namespace corvane {
 
+// The options of File > Open Recording...: the recording, its baud (1200 or 9600) and when it
+// began as typed (empty: read from the recording's file name).
+struct RecordingOptions {
+    QString recording;
+    int baud = 1200;
+    QString start;
+};
+
 // What the window remembers from one run to the next (QSettings): the folder of the last log,
-// and where it last listened to a TNC.
+// where it last listened to a TNC, and the options of the last recording decoded.
 class WindowSettings {
 public:
     // The program's settings of this user; with a file given, that INI file instead (tests).
@@ -29,6 +37,9 @@ public:
 
     TncAddress listenAddress() const; // 127.0.0.1:8001 before any
     void setListenAddress(const TncAddress& address);
+
+    RecordingOptions recordingOptions() const; // none given before: 1200 baud, no recording
+    void setRecordingOptions(const RecordingOptions& options);
 
     // The station archive; the default one before any other was chosen.
     QString archivePath() const;

@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
     Menus, Form1MenuTest,
     ::testing::Values(
         MenuItem{"MenuFileOpen", "&Open...", "MnuFile", QKeySequence(QStringLiteral("Ctrl+O"))},
+        MenuItem{"MenuFileOpenRecording", "Open &Recording...", "MnuFile",
+                 QKeySequence(QStringLiteral("Ctrl+R"))},
         MenuItem{"MenuFileListen", "&Listen to TNC...", "MnuFile", QKeySequence(QStringLiteral("Ctrl+L"))},
         MenuItem{"MenuFileStopListening", "&Stop Listening", "MnuFile", QKeySequence()},
         MenuItem{"MenuFileExit", "E&xit", "MnuFile", QKeySequence(QStringLiteral("Ctrl+Q"))},
@@ -85,8 +87,8 @@ TEST_F(Form1Test, FileMenuListensBetweenOpenAndExit) {
     QStringList items;
     for (const QAction* item : find<QMenu>(QStringLiteral("MnuFile"))->actions())
         if (!item->isSeparator()) items << item->objectName();
-    EXPECT_EQ(items,
-              (QStringList{"MenuFileOpen", "MenuFileListen", "MenuFileStopListening", "MenuFileExit"}));
+    EXPECT_EQ(items, (QStringList{"MenuFileOpen", "MenuFileOpenRecording", "MenuFileListen",
+                                  "MenuFileStopListening", "MenuFileExit"}));
     EXPECT_FALSE(action(QStringLiteral("MenuFileStopListening"))->isEnabled()) << "nothing to stop yet";
 }
 
