@@ -9,6 +9,7 @@
 #include "summary_kit.h"
 #include "version_one_archive.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -230,6 +231,26 @@ TEST_F(Summaries, AnArchiveOfVersionOneHasThemBuiltWhenFirstShown) {
     QString error;
     EXPECT_EQ(SummariesReady(archive, calibration, &error), false) << "never built: the writer kept none";
     EXPECT_EQ(build(calibration).summarised, 48);
+    expectRowsMatchFrames(calibration);
+}
+
+TEST_F(Summaries, AKilledImportLeavesThemEqualToTheFramesItCommitted) {
+    const Calibrator calibration = CurvedCalibration();
+    ASSERT_EQ(build(calibration).status, SummaryBuildResult::Done);
+    archive.close();
+    // About five blocks of log, two passes in each 10-minute interval's reach; killed at the third.
+    QByteArray bytes;
+    for (int i = 0; i < 1200; ++i)
+        bytes += Kiss(VariedFrame(B + 30u * std::uint32_t(i), i, i % 5 != 0));
+    const QString log = WriteFile(dir.filePath(QStringLiteral("pass.kss")), bytes);
+    QProcess helper;
+    helper.start(QStringLiteral(CORVANE_KILL_IMPORT), {path, log, QStringLiteral("50"), QStringLiteral("3")});
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    ASSERT_EQ(helper.exitStatus(), QProcess::CrashExit) << helper.readAllStandardError().toStdString();
+    ASSERT_EQ(archive.open(path, Archive::ReadWrite), std::nullopt);
+    const qint64 committed = archive.frameCount().value_or(-1);
+    EXPECT_GT(committed, 0);
+    EXPECT_LT(committed, 1200);
     expectRowsMatchFrames(calibration);
 }
 
