@@ -90,11 +90,15 @@ std::optional<SummaryStats> SummaryStats::unpack(const QByteArray& blob) {
 }
 
 QByteArray CalibrationBytes(const Calibrator& calibrator) {
-    return {reinterpret_cast<const char*>(&calibrator), int(sizeof calibrator)};
+    QByteArray bytes(reinterpret_cast<const char*>(&calibrator), int(sizeof calibrator));
+    bytes.append(reinterpret_cast<const char*>(SummaryLevels.data()), int(sizeof SummaryLevels));
+    return bytes;
 }
 
 std::optional<Calibrator> CalibratorFromBytes(const QByteArray& bytes) {
-    if (bytes.size() != int(sizeof(Calibrator))) return std::nullopt;
+    const QByteArray levels(reinterpret_cast<const char*>(SummaryLevels.data()), int(sizeof SummaryLevels));
+    if (bytes.size() != int(sizeof(Calibrator) + sizeof SummaryLevels) || !bytes.endsWith(levels))
+        return std::nullopt;
     Calibrator calibrator;
     std::memcpy(static_cast<void*>(&calibrator), bytes.constData(), sizeof calibrator);
     return calibrator;
@@ -181,7 +185,9 @@ std::optional<QSqlError> SummaryKeeper::begin(QSqlDatabase& db) {
     builtThrough_ = (*state)->builtThrough;
     if ((*state)->calibration != calibration_) {
         const auto calibrator = CalibratorFromBytes((*state)->calibration);
-        if (!calibrator) return QSqlError(QString(), QStringLiteral("the summaries' calibration is damaged"));
+        // Summaries of other levels: the next build makes them anew, these frames with them.
+        active_ = calibrator.has_value();
+        if (!active_) return std::nullopt;
         calibration_ = (*state)->calibration;
         scratch_ = FrameStore(*calibrator);
     }

@@ -17,9 +17,10 @@
 namespace corvane {
 
 // The widths of the summaries' intervals in seconds, finest first: 10 minutes (a pass in one or
-// two), 4 hours and 4 days. Each is a whole multiple of the one before, so an interval of a
+// two), 4 hours, a day and 4 days, so that a chart finds a level with a few hundred to a thousand
+// intervals in view at any zoom. Each is a whole multiple of the one before, so an interval of a
 // coarser level holds whole intervals of every finer one.
-constexpr std::array<std::uint32_t, 3> SummaryLevels = {600, 14400, 345600};
+constexpr std::array<std::uint32_t, 4> SummaryLevels = {600, 14400, 86400, 345600};
 constexpr std::uint32_t CoarsestSummaryLevel = SummaryLevels.back();
 
 // summary_state.built_through when every frame is summarised: past every satellite time.
@@ -45,10 +46,11 @@ struct SummaryStats {
     static std::optional<SummaryStats> unpack(const QByteArray& blob);
 };
 
-// The calibration's coefficients as the archive keeps them beside the summaries: the summaries
-// hold values computed with exactly these, and are rebuilt when the calibration in use differs
-// in any bit.
+// What the archive keeps beside the summaries to tell what they were computed with: the
+// calibration's coefficients, then the levels' widths. They are rebuilt when the calibration in
+// use differs in any bit (or a program with other levels shows them).
 QByteArray CalibrationBytes(const Calibrator& calibrator);
+// The calibration of bytes made with this program's levels; nothing for any other.
 std::optional<Calibrator> CalibratorFromBytes(const QByteArray& bytes);
 
 struct SummaryState {

@@ -10,15 +10,18 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <tuple>
 
 namespace corvane {
 
 namespace {
 
-constexpr std::uint32_t Fine = SummaryLevels[0];
-constexpr std::uint32_t Middle = SummaryLevels[1];
-constexpr std::uint32_t Coarsest = SummaryLevels[2];
+constexpr std::uint32_t Fine = SummaryLevels.front();
+constexpr std::uint32_t Coarsest = SummaryLevels.back();
+constexpr int Levels = int(SummaryLevels.size());
+
+constexpr qint64 Floor(qint64 time, std::uint32_t width) {
+    return time - time % width;
+}
 
 constexpr char FrameColumns[] = "SELECT id, sat_time, bytes, received_ms FROM frame ";
 
@@ -135,20 +138,21 @@ std::optional<std::vector<std::pair<std::uint32_t, qint64>>> ArchiveView::counts
 }
 
 // Frames before time (or before the frame (time, id)): the coarse rows before its interval, the
-// middle and the fine rows of the interval before it, and the frames of its fine interval.
+// rows of each finer level before it inside the interval of the level above, and the frames of
+// its finest interval.
 std::optional<qint64> ArchiveView::framesBefore(std::uint32_t time, std::optional<qint64> id) {
-    const qint64 t2 = time - time % Coarsest;
-    const qint64 t1 = time - time % Middle;
-    const qint64 t0 = time - time % Fine;
-    const auto row = std::lower_bound(coarse_.begin(), coarse_.end(), t2,
+    const auto row = std::lower_bound(coarse_.begin(), coarse_.end(), Floor(time, Coarsest),
                                       [](const Coarse& c, qint64 start) { return c.start < start; });
     qint64 before = row == coarse_.end() ? count() : row->before;
-    for (const auto& [level, from, to] : {std::tuple{Middle, t2, t1 - 1}, std::tuple{Fine, t1, t0 - 1}}) {
-        const auto rows = counts(level, from, to);
+    for (int level = Levels - 2; level >= 0; --level) {
+        const std::uint32_t width = SummaryLevels[std::size_t(level)];
+        const auto rows =
+            counts(width, Floor(time, SummaryLevels[std::size_t(level + 1)]), Floor(time, width) - 1);
         if (!rows) return std::nullopt;
         for (const auto& r : *rows)
             before += r.second;
     }
+    const qint64 t0 = Floor(time, Fine);
     QSqlQuery query(archive_.database());
     query.prepare(QStringLiteral("SELECT count(*) FROM frame WHERE sat_time >= ? AND (sat_time < ? OR "
                                  "(sat_time = ? AND id < ?))"));
@@ -186,8 +190,9 @@ std::optional<ArchiveKey> ArchiveView::keyAt(qint64 index) {
     k -= row->before;
     // The interval of the next finer level that holds frame k of the one found.
     qint64 start = row->start;
-    for (const auto& [level, width] : {std::pair{Middle, Coarsest}, std::pair{Fine, Middle}}) {
-        const auto rows = counts(level, start, start + width - 1);
+    for (int level = Levels - 2; level >= 0; --level) {
+        const auto rows = counts(SummaryLevels[std::size_t(level)], start,
+                                 start + SummaryLevels[std::size_t(level + 1)] - 1);
         if (!rows) return std::nullopt;
         const auto holds = std::find_if(rows->begin(), rows->end(), [&k](const auto& r) {
             if (k < r.second) return true;
