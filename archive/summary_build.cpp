@@ -6,6 +6,13 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
 namespace corvane {
 
 namespace {
@@ -16,13 +23,86 @@ std::optional<QSqlError> Exec(QSqlDatabase& db, const QString& sql) {
     return std::nullopt;
 }
 
+// Decodes frames and adds them to their summaries on a thread of its own while the archive's
+// thread reads the next frames: the two halves of a build take about as long each. Frames go
+// over in blocks, a few blocks at most under way.
+class Summariser {
+public:
+    explicit Summariser(const Calibrator& calibrator) : store_(calibrator), thread_([this] { run(); }) {}
+    ~Summariser() { finish(); }
+    Summariser(const Summariser&) = delete;
+    Summariser& operator=(const Summariser&) = delete;
+
+    void add(std::uint32_t time, const QByteArray& bytes) {
+        filling_.times.push_back(time);
+        filling_.ends.push_back(int(filling_.bytes.size() + bytes.size()));
+        filling_.bytes.append(bytes);
+        if (filling_.times.size() == BlockFrames) hand(std::exchange(filling_, Block()));
+    }
+    // Every frame added, summarised.
+    SummaryBatch& finish() {
+        if (thread_.joinable()) {
+            if (!filling_.times.empty()) hand(std::exchange(filling_, Block()));
+            Block end;
+            end.end = true;
+            hand(std::move(end));
+            thread_.join();
+        }
+        return batch_;
+    }
+
+private:
+    static constexpr std::size_t BlockFrames = 4096;
+    static constexpr std::size_t MostBlocks = 4;
+    struct Block {
+        std::vector<std::uint32_t> times;
+        std::vector<int> ends;
+        QByteArray bytes;
+        bool end = false; // no frames: the thread ends
+    };
+
+    void hand(Block block) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return blocks_.size() < MostBlocks; });
+        blocks_.push_back(std::move(block));
+        changed_.notify_all();
+    }
+    void run() {
+        double values[ShownChannels];
+        for (;;) {
+            Block block;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return !blocks_.empty(); });
+                block = std::move(blocks_.front());
+                blocks_.pop_front();
+                changed_.notify_all();
+            }
+            if (block.end) return;
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.bytes.constData());
+            for (std::size_t i = 0, begin = 0; i < block.times.size(); begin = std::size_t(block.ends[i++]))
+                if (DecodeArchivedFrame(bytes + begin, block.ends[i] - int(begin), store_)) {
+                    store_.values(1, values);
+                    batch_.add(block.times[i], values);
+                }
+        }
+    }
+
+    FrameStore store_;
+    SummaryBatch batch_;
+    Block filling_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Block> blocks_;
+    std::thread thread_;
+};
+
 // One transaction of a build: from where the summaries reach to the end of the coarsest interval
 // where at least chunkFrames frames were summarised, or to the last frame.
 class Chunk {
 public:
     Chunk(Archive& archive, const SummaryBuildRequest& request)
-        : db_(archive.database()), request_(request), calibration_(CalibrationBytes(request.calibrator)),
-          store_(request.calibrator) {}
+        : db_(archive.database()), request_(request), calibration_(CalibrationBytes(request.calibrator)) {}
 
     // Runs the next chunk; false on a failure (error() says what). done() after the last.
     bool run(qint64* summarised) {
@@ -98,28 +178,23 @@ private:
             QStringLiteral("SELECT sat_time, bytes FROM frame WHERE sat_time >= ? ORDER BY sat_time"));
         frames.addBindValue(*from);
         if (!frames.exec()) return fail(frames.lastError());
-        SummaryBatch batch;
+        Summariser summariser(request_.calibrator);
         qint64 to = SummariesComplete;
         qint64 stopAt = SummariesComplete;
         qint64 read = 0;
-        double values[ShownChannels];
         while (frames.next()) {
             const qint64 time = frames.value(0).toLongLong();
             if (time >= stopAt) {
                 to = stopAt;
                 break;
             }
-            const QByteArray bytes = frames.value(1).toByteArray();
-            if (DecodeArchivedFrame(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                    int(bytes.size()), store_)) {
-                store_.values(1, values);
-                batch.add(std::uint32_t(time), values);
-            }
+            summariser.add(std::uint32_t(time), frames.value(1).toByteArray());
             if (++read == request_.chunkFrames)
                 stopAt = (time / CoarsestSummaryLevel + 1) * CoarsestSummaryLevel;
         }
         if (frames.lastError().isValid()) return fail(frames.lastError());
         frames.finish();
+        SummaryBatch& batch = summariser.finish();
         QSqlQuery query(db_);
         // Rows of the period that no frame supports any longer go; the others are written anew.
         query.prepare(QStringLiteral("DELETE FROM summary WHERE level = ? AND start >= ? AND start < ?"));
@@ -141,7 +216,6 @@ private:
     QSqlDatabase& db_;
     const SummaryBuildRequest& request_;
     const QByteArray calibration_;
-    FrameStore store_;
     QSqlError error_;
     bool done_ = false;
 };
