@@ -147,7 +147,7 @@ std::optional<qint64> ArchiveView::framesBefore(std::uint32_t time, std::optiona
     for (int level = Levels - 2; level >= 0; --level) {
         const std::uint32_t width = SummaryLevels[std::size_t(level)];
         const auto rows =
-            counts(width, Floor(time, SummaryLevels[std::size_t(level + 1)]), Floor(time, width) - 1);
+            counts(width, Floor(time, SummaryLevels[std::size_t(level) + 1]), Floor(time, width) - 1);
         if (!rows) return std::nullopt;
         for (const auto& r : *rows)
             before += r.second;
@@ -192,7 +192,7 @@ std::optional<ArchiveKey> ArchiveView::keyAt(qint64 index) {
     qint64 start = row->start;
     for (int level = Levels - 2; level >= 0; --level) {
         const auto rows = counts(SummaryLevels[std::size_t(level)], start,
-                                 start + SummaryLevels[std::size_t(level + 1)] - 1);
+                                 start + SummaryLevels[std::size_t(level) + 1] - 1);
         if (!rows) return std::nullopt;
         const auto holds = std::find_if(rows->begin(), rows->end(), [&k](const auto& r) {
             if (k < r.second) return true;

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -105,6 +106,9 @@ public:
         : db_(archive.database()), request_(request), calibration_(CalibrationBytes(request.calibrator)) {}
 
     // Runs the next chunk; false on a failure (error() says what). done() after the last.
+    // Told of the frames read so far in the chunk under way, every few thousand.
+    void onTick(std::function<void(qint64)> tick) { tick_ = std::move(tick); }
+
     bool run(qint64* summarised) {
         if (auto error = Exec(db_, QStringLiteral("BEGIN IMMEDIATE"))) return fail(*error);
         qint64 read = 0;
@@ -191,6 +195,7 @@ private:
             summariser.add(std::uint32_t(time), frames.value(1).toByteArray());
             if (++read == request_.chunkFrames)
                 stopAt = (time / CoarsestSummaryLevel + 1) * CoarsestSummaryLevel;
+            if (read % TickFrames == 0 && tick_) tick_(read);
         }
         if (frames.lastError().isValid()) return fail(frames.lastError());
         frames.finish();
@@ -215,7 +220,10 @@ private:
 
     QSqlDatabase& db_;
     const SummaryBuildRequest& request_;
+    static constexpr qint64 TickFrames = 4096;
+
     const QByteArray calibration_;
+    std::function<void(qint64)> tick_;
     QSqlError error_;
     bool done_ = false;
 };
@@ -241,16 +249,22 @@ SummaryBuildResult BuildSummaries(Archive& archive, const SummaryBuildRequest& r
     LoadProgress progress{LoadProgress::Reading, archive.path(), 0, *left};
     QElapsedTimer sinceReport;
     sinceReport.start();
+    bool stop = false;
+    // Reported within a transaction too; a stop asked for there ends the build after it.
+    const auto report = [&](qint64 done) {
+        progress.done = std::min(done, progress.total);
+        if (!request.progress || sinceReport.elapsed() < request.progressIntervalMs) return;
+        stop = stop || !request.progress(progress);
+        sinceReport.restart();
+    };
+    chunk.onTick([&](qint64 read) { report(result.summarised + read); });
     while (!chunk.done()) {
         if (!chunk.run(&result.summarised))
             return {SummaryBuildResult::CannotWrite, archive.failure("write", chunk.error()),
                     result.summarised};
-        progress.done = std::min(result.summarised, progress.total);
-        if (request.progress && !chunk.done() && sinceReport.elapsed() >= request.progressIntervalMs) {
-            if (!request.progress(progress))
-                return {SummaryBuildResult::Stopped, QString(), result.summarised};
-            sinceReport.restart();
-        }
+        if (chunk.done()) break;
+        report(result.summarised);
+        if (stop) return {SummaryBuildResult::Stopped, QString(), result.summarised};
     }
     return result;
 }
