@@ -16,11 +16,11 @@
 
 namespace corvane {
 
-// The widths of the summaries' intervals in seconds, finest first: 10 minutes (a pass in one or
-// two), 4 hours, a day and 4 days, so that a chart finds a level with a few hundred to a thousand
-// intervals in view at any zoom. Each is a whole multiple of the one before, so an interval of a
-// coarser level holds whole intervals of every finer one.
-constexpr std::array<std::uint32_t, 4> SummaryLevels = {600, 14400, 86400, 345600};
+// The widths of the summaries' intervals in seconds, finest first: an hour (a pass in one or
+// two), 6 hours, a day and 4 days, so that a chart finds a level with a few hundred intervals in
+// view at any zoom, and a row (1,888 bytes) stands for many frames. Each is a whole multiple of
+// the one before, so an interval of a coarser level holds whole intervals of every finer one.
+constexpr std::array<std::uint32_t, 4> SummaryLevels = {3600, 21600, 86400, 345600};
 constexpr std::uint32_t CoarsestSummaryLevel = SummaryLevels.back();
 
 // summary_state.built_through when every frame is summarised: past every satellite time.

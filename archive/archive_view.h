@@ -67,7 +67,7 @@ public:
                                                           const SatelliteTimeRange& range);
 
     // What the frames of a period hold, whatever its edges: whole intervals from the summaries
-    // (the coarsest that fit), the frames of the ragged ends (under 10 minutes each) read.
+    // (the coarsest that fit), the frames of the ragged ends (under an hour each) read.
     std::optional<SummaryStats> stats(const SatelliteTimeRange& range);
 
     const Calibrator& calibrator() const { return calibrator_; }

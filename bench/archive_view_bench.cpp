@@ -120,7 +120,7 @@ void NavigatorFigures(ArchiveView& view, qint64 count) {
 }
 
 void ChartFigures(ArchiveView& view, const SatelliteTimeRange& span, std::uint32_t middle) {
-    constexpr qint64 MostIntervals = 1500;
+    constexpr qint64 MostIntervals = 1000;
     constexpr qint64 MostFrames = 8000;
     for (const qint64 width : {qint64(span.last - span.first), qint64(365) * 86400, qint64(30) * 86400,
                                qint64(7) * 86400, qint64(86400), qint64(3600)}) {

@@ -19,7 +19,7 @@ namespace {
 
 using namespace corvane::testing;
 
-// The start of a 4-day interval, so of a 4-hour and a 10-minute one too.
+// The start of a 4-day interval, so of an interval of every level.
 constexpr std::uint32_t B = 1254182400;
 constexpr std::uint32_t Day4 = 345600;
 
@@ -32,18 +32,18 @@ protected:
     }
 
     // Passes laid across the intervals' edges: one across a 4-day edge (a frame at the edge
-    // itself), one across a 4-hour edge, frames of one second with different bytes, a frame in
-    // the last second of a 10-minute interval; full and short frames mixed.
+    // itself), one across a 6-hour edge, frames of one second with different bytes, a frame in
+    // the last second of an hour; full and short frames mixed.
     static std::vector<QByteArray> Passes() {
         std::vector<QByteArray> frames;
         int i = 0;
         for (std::uint32_t t = B - 300; t <= B + 300; t += 20, ++i)
             frames.push_back(VariedFrame(t, i, i % 3 != 0));
-        for (std::uint32_t t = B + 14350; t <= B + 14650; t += 25, ++i)
+        for (std::uint32_t t = B + 21550; t <= B + 21850; t += 25, ++i)
             frames.push_back(VariedFrame(t, i, i % 4 != 0));
         for (int k = 0; k < 3; ++k, ++i)
             frames.push_back(VariedFrame(B + 5 * Day4 + 123, i, k != 1));
-        frames.push_back(VariedFrame(B + 600 * 7 - 1, i, true));
+        frames.push_back(VariedFrame(B + 3600 * 2 - 1, i, true));
         return frames;
     }
 
@@ -125,14 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
                           RangeCase{"TheSecondOfTheEdge", {B, B}, 1},
                           RangeCase{"UpToTheEdge", {B - 345600, B - 1}, 15},
                           RangeCase{"FromTheEdgeOn4Days", {B, B + Day4 - 1}, 16 + 13 + 1},
-                          RangeCase{"One10MinuteInterval", {B, B + 599}, 16},
-                          RangeCase{"Inside10Minutes", {B + 1, B + 598}, 15},
-                          RangeCase{"AcrossA4HourEdge", {B + 14399, B + 14400 + 49}, 2},
-                          RangeCase{"TheLastSecondOfAnInterval", {B + 4199, B + 4199}, 1},
+                          RangeCase{"OneHour", {B, B + 3599}, 16},
+                          RangeCase{"InsideAnHour", {B + 1, B + 3598}, 15},
+                          RangeCase{"AcrossA6HourEdge", {B + 21599, B + 21600 + 49}, 2},
+                          RangeCase{"TheLastSecondOfAnHour", {B + 7199, B + 7199}, 1},
                           RangeCase{"FramesOfOneSecond", {B + 5 * Day4 + 123, B + 5 * Day4 + 123}, 3},
-                          RangeCase{"BetweenPasses", {B + 301, B + 4198}, 0},
+                          RangeCase{"BetweenPasses", {B + 301, B + 7198}, 0},
                           RangeCase{"AfterTheLast", {B + 5 * Day4 + 124, 0xFFFFFFFF}, 0},
-                          RangeCase{"FromTheBeginningOfTime", {0, B + 14400}, 31 + 1 + 3}),
+                          RangeCase{"FromTheBeginningOfTime", {0, B + 21600}, 31 + 1 + 3}),
         ::testing::Values(Made::KeptByTheWriter, Made::BuiltAfterwards)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) +
@@ -238,7 +238,7 @@ TEST_F(Summaries, AKilledImportLeavesThemEqualToTheFramesItCommitted) {
     const Calibrator calibration = CurvedCalibration();
     ASSERT_EQ(build(calibration).status, SummaryBuildResult::Done);
     archive.close();
-    // About five blocks of log, two passes in each 10-minute interval's reach; killed at the third.
+    // About five blocks of log, a frame every 30 s; killed at the third.
     QByteArray bytes;
     for (int i = 0; i < 1200; ++i)
         bytes += Kiss(VariedFrame(B + 30u * std::uint32_t(i), i, i % 5 != 0));
