@@ -95,8 +95,7 @@ bool ArchiveView::readCoarse() {
     while (query.next()) {
         const auto stats = SummaryStats::unpack(query.value(1).toByteArray());
         if (!stats) return fail(QSqlError(QString(), QStringLiteral("a summary row is damaged")));
-        coarse_.push_back(
-            {std::uint32_t(query.value(0).toLongLong()), stats->first, stats->last, before, stats->count});
+        coarse_.push_back({std::uint32_t(query.value(0).toLongLong()), before, *stats});
         before += stats->count;
     }
     return !query.lastError().isValid() || fail(query.lastError());
@@ -104,13 +103,13 @@ bool ArchiveView::readCoarse() {
 
 qint64 ArchiveView::count() {
     const Reading reading(*this);
-    return coarse_.empty() ? 0 : coarse_.back().before + coarse_.back().count;
+    return coarse_.empty() ? 0 : coarse_.back().before + coarse_.back().stats.count;
 }
 
 std::optional<SatelliteTimeRange> ArchiveView::span() {
     const Reading reading(*this);
     if (coarse_.empty()) return std::nullopt;
-    return SatelliteTimeRange{coarse_.front().first, coarse_.back().last};
+    return SatelliteTimeRange{coarse_.front().stats.first, coarse_.back().stats.last};
 }
 
 std::optional<std::vector<std::pair<std::uint32_t, qint64>>> ArchiveView::counts(std::uint32_t level,
@@ -278,6 +277,13 @@ std::optional<std::vector<ArchiveInterval>> ArchiveView::summaries(std::uint32_t
                                                                    const SatelliteTimeRange& range) {
     const Reading reading(*this);
     if (!reading.ok()) return std::nullopt;
+    std::vector<ArchiveInterval> intervals;
+    if (level == Coarsest) {
+        const qint64 from = Floor(range.first, Coarsest);
+        for (const Coarse& row : coarse_)
+            if (row.start >= from && row.start <= range.last) intervals.push_back({row.start, row.stats});
+        return intervals;
+    }
     QSqlQuery query(archive_.database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral(
@@ -289,7 +295,6 @@ std::optional<std::vector<ArchiveInterval>> ArchiveView::summaries(std::uint32_t
         fail(query.lastError());
         return std::nullopt;
     }
-    std::vector<ArchiveInterval> intervals;
     while (query.next()) {
         auto stats = SummaryStats::unpack(query.value(1).toByteArray());
         if (!stats) {

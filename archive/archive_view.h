@@ -74,12 +74,12 @@ public:
     const QString& failure() const { return failure_; }
 
 private:
+    // A row of the coarsest level, kept in memory (ten years: 913 rows, 1.7 MB): the chart of the
+    // whole archive and the place of a frame start from them.
     struct Coarse {
         std::uint32_t start = 0;
-        std::uint32_t first = 0;
-        std::uint32_t last = 0;
         qint64 before = 0; // frames in the rows before
-        qint64 count = 0;
+        SummaryStats stats;
     };
     class Reading;
 
