@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 
 #include <condition_variable>
@@ -165,8 +166,15 @@ private:
         query.prepare(QStringLiteral("INSERT OR REPLACE INTO summary_state (id, calibration, built_through) "
                                      "VALUES (1, ?, 0)"));
         query.addBindValue(calibration_);
-        if (!query.exec()) {
-            fail(query.lastError());
+        // Rows of levels this program does not keep (another version's) would only take room.
+        QStringList levels;
+        for (const std::uint32_t level : SummaryLevels)
+            levels << QString::number(level);
+        QSqlQuery stale(db_);
+        if (!query.exec() ||
+            !stale.exec(
+                QStringLiteral("DELETE FROM summary WHERE level NOT IN (%1)").arg(levels.join(u',')))) {
+            fail(query.lastError().isValid() ? query.lastError() : stale.lastError());
             return std::nullopt;
         }
         return 0;

@@ -176,11 +176,18 @@ TEST_F(Summaries, AChangedCalibrationIsReflected) {
     ArchiveView stale(archive, corrected);
     EXPECT_EQ(stale.open(), "Cannot read archive " + path + ": its summaries are not up to date");
 
+    // A row of a level this program does not keep, as another version might have left.
+    ASSERT_TRUE(
+        QSqlQuery(archive.database())
+            .exec(QStringLiteral("INSERT INTO summary (level, start, stats) VALUES (600, 0, x'00')")));
     const SummaryBuildResult rebuilt = build(corrected);
     EXPECT_EQ(rebuilt.status, SummaryBuildResult::Done);
     EXPECT_EQ(rebuilt.summarised, 3);
     EXPECT_EQ(SummariesReady(archive, corrected, &error), true);
     EXPECT_EQ(SummariesReady(archive, LinearCalibration(1, 2), &error), false);
+    EXPECT_EQ(ReadRows<qint64>(path, QStringLiteral("SELECT count(*) FROM summary WHERE level = 600"),
+                               [](const QSqlQuery& query) { return query.value(0).toLongLong(); }),
+              std::vector<qint64>{0});
     // A frame imported now is summarised with the calibration of the summaries, not any other.
     ASSERT_EQ(importFrames({Frame(Triples(78, {{0, 40}}), B + 8)}, "later.kss").status, ImportResult::Done);
     ArchiveView view(archive, corrected);
