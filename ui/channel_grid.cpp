@@ -7,10 +7,14 @@
 
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+
+#include <functional>
 
 namespace corvane {
 
@@ -32,10 +36,12 @@ constexpr QSize NameSize(97, 16);
 constexpr QSize ValueSize(49, 16);
 constexpr QSize UnitSize(49, 16);
 
-// A radio button without a visible caption: it marks the keyboard's focus itself.
+// A radio button without a visible caption: it marks the keyboard's focus itself. With Ctrl, a
+// click or Space asks to keep its channel in the chart instead of choosing it.
 class ChannelRadio final : public QRadioButton {
 public:
-    using QRadioButton::QRadioButton;
+    ChannelRadio(QWidget* parent, std::function<void()> keep)
+        : QRadioButton(parent), keep_(std::move(keep)) {}
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -44,6 +50,26 @@ protected:
         QPainter painter(this);
         PaintFocusMark(painter, rect(), palette());
     }
+    void mousePressEvent(QMouseEvent* event) override {
+        keepPressed_ = event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier);
+        if (!keepPressed_) QRadioButton::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!keepPressed_) return QRadioButton::mouseReleaseEvent(event);
+        keepPressed_ = false;
+        if (rect().contains(event->position().toPoint())) keep_();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::ControlModifier)) {
+            keep_();
+            return;
+        }
+        QRadioButton::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> keep_;
+    bool keepPressed_ = false;
 };
 
 // Sets one colour role of a widget, skipping the repaint when nothing changes.
@@ -55,8 +81,9 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) 
     widget->setPalette(palette);
 }
 
-template <class W> W* Make(QWidget* parent, const char* name, int channel, QSize size) {
-    auto* w = new W(parent);
+template <class W, class... Args>
+W* Make(QWidget* parent, const char* name, int channel, QSize size, Args&&... args) {
+    auto* w = new W(parent, std::forward<Args>(args)...);
     w->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(channel));
     w->setFixedSize(size);
     return w;
@@ -77,7 +104,8 @@ ChannelGrid::ChannelGrid(QWidget* parent) : QWidget(parent), group_(new QButtonG
         for (int c = Columns[col].first; c <= Columns[col].last; ++c) {
             const int at = c - Columns[col].first;
             Row& row = rows_[std::size_t(c)];
-            row.option = Make<ChannelRadio>(this, "Option1", c, OptionSize);
+            row.option = Make<ChannelRadio>(this, "Option1", c, OptionSize,
+                                            std::function<void()>([this, c] { emit keepToggled(c); }));
             row.option->setText(QStringLiteral("Option1")); // too narrow to show: only the button does
             row.name = Make<QLabel>(this, "Label1", c, NameSize);
             row.value = Make<QLineEdit>(this, "Text1", c, ValueSize);
@@ -150,6 +178,16 @@ void ChannelGrid::setValueBackground(int channel, const QColor& colour) {
 
 void ChannelGrid::checkRadio(int channel) {
     rows_[std::size_t(channel)].option->setChecked(true);
+}
+
+void ChannelGrid::markKept(const QList<int>& kept) {
+    for (int c = 0; c < Count; ++c) {
+        QLabel* name = rows_[std::size_t(c)].name;
+        QFont font = name->font();
+        if (font.bold() == kept.contains(c)) continue;
+        font.setBold(kept.contains(c));
+        name->setFont(font);
+    }
 }
 
 } // namespace corvane

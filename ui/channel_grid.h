@@ -2,6 +2,7 @@
 
 #include "calibration.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <array>
@@ -43,10 +44,15 @@ public:
 
     // Sets the radio button of channel without raising its click.
     void checkRadio(int channel);
+    // The names of the channels kept in the chart are bold.
+    void markKept(const QList<int>& kept);
 
 signals:
     // The user chose the channel's radio button (a click, or the arrow keys).
     void channelClicked(int channel);
+    // The user asked to keep the channel in the chart, or to let it go: Ctrl+click on its
+    // button, or Ctrl+Space while its button has the focus. The selection stays.
+    void keepToggled(int channel);
 
 private:
     struct Row {

@@ -32,10 +32,19 @@ QSize ChartFrame::minimumSizeHint() const {
     return {200, LeastChartHeight};
 }
 
-void ChartFrame::ShowChannelChart(const Module1& module, int channel) {
+void ChartFrame::ShowChannelChart(const Module1& module, int channel, const QList<int>& kept) {
     if (channel < 0 || channel >= ChannelSlots) return;
     const CalibRecord& calib = module.Calib[std::size_t(channel)];
-    setTitle(calib.Name + QStringLiteral("  [ ") + calib.Unit + QStringLiteral(" ]"));
+    QString title = calib.Name + QStringLiteral("  [ ") + calib.Unit + QStringLiteral(" ]");
+    QList<KeptChannel> beside;
+    for (int c : kept) {
+        if (c < 0 || c >= ChannelSlots || c == channel) continue;
+        const CalibRecord& other = module.Calib[std::size_t(c)];
+        beside.append({c, other.Name, other.Unit, IsWholeNumberChannel(c)});
+        title += QStringLiteral(",  ") + other.Name;
+    }
+    setTitle(title);
+    chart_->setKept(beside);
     chart_->show(
         module.Frames, channel,
         ChartChannel{calib.LowLimit, calib.HighLimit, IsWholeNumberChannel(channel), calib.Name, calib.Unit});

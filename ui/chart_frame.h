@@ -20,8 +20,9 @@ public:
 
     HistoryChart* chart() const { return chart_; }
 
-    // Captions the frame with the channel's name and unit and charts it over all frames.
-    void ShowChannelChart(const Module1& module, int channel);
+    // Captions the frame with the channel's name and unit and charts it over all frames, with
+    // the channels kept beside it.
+    void ShowChannelChart(const Module1& module, int channel, const QList<int>& kept = {});
 
     QSize sizeHint() const override { return DesignedSize; }
     QSize minimumSizeHint() const override;

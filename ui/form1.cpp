@@ -105,6 +105,7 @@ Form1::Form1(const Form1Setup& setup)
     buildFrameList();
     buildKeys();
     wireParts();
+    model_->setKeptChannels(settings_->keptChannels());
     placeOnScreen();
 
     LoadCalibration(model_->core(), *this, calibrationPath()); // the load action: before the window shows
@@ -272,8 +273,15 @@ void Form1::wireParts() {
                 {model_->source(), QStringLiteral("it is the file whose frames are shown")});
         chartFrame_->chart()->setProtectedFiles(std::move(protectedFiles));
     });
-    connect(model_, &LogModel::channelSelected, this,
-            [this](int channel) { chartFrame_->ShowChannelChart(model_->module(), channel); });
+    connect(model_, &LogModel::channelSelected, this, &Form1::chartChannels);
+    connect(frameView_, &FrameView::keepToggled, this, [this](int channel) {
+        if (!model_->toggleKeptChannel(channel))
+            statusBar()->showMessage(QLatin1String(texts::ChartFull), 5000);
+    });
+    connect(model_, &LogModel::keptChannelsChanged, this, [this] {
+        settings_->setKeptChannels(model_->keptChannels());
+        if (model_->selectedChannel() >= 0) chartChannels();
+    });
     connect(MnuCheckLimits, &QAction::toggled, model_, &LogModel::setCheckLimits);
     connect(navigator_, &FrameNavigator::frameChanged, this, &Form1::showFrame);
     HistoryChart* chart = chartFrame_->chart();
@@ -342,6 +350,13 @@ void Form1::showNewLog(bool atLastFrame, bool byTime) {
     chart->setSource(model_->source(), settings_->lastFolder());
     model_->selectChannel(0);
     if (count > 0) showFrame(frame);
+}
+
+// The selected channel in the chart, with the channels kept beside it.
+void Form1::chartChannels() {
+    const QList<int> channels = model_->chartChannels();
+    if (!channels.isEmpty())
+        chartFrame_->ShowChannelChart(model_->module(), channels.front(), channels.mid(1));
 }
 
 void Form1::showFrame(int frame) {

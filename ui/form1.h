@@ -131,6 +131,7 @@ private:
     void archiveFailed(const QString& message);
     void showNewLog(bool atLastFrame, bool byTime = false);
     void showFrame(int frame);
+    void chartChannels();
     void framesArrived();
     void listeningChanged(bool listening);
     void showProgress(const LoadProgress& progress);

@@ -14,6 +14,8 @@ inline constexpr char ReadErrorTitle[] = "Open Error";
 inline constexpr char WriteErrorTitle[] = "Write Error";
 inline constexpr char NoTelemetryTitle[] = "No Telemetry";
 inline constexpr char ArchiveTitle[] = "Archive";
+inline constexpr char ChartFull[] =
+    "The chart shows four channels at most: Ctrl+click a channel in bold to let it go.";
 inline constexpr char BusyTitle[] = "Busy";
 inline constexpr char ProgramName[] = "Corvane Telemetry Decoder";
 

@@ -90,6 +90,9 @@ FrameView::FrameView(const LogModel& model, const TextForms& forms, QWidget* par
     Text5->raise();
 
     connect(grid_, &ChannelGrid::channelClicked, this, &FrameView::channelChosen);
+    connect(grid_, &ChannelGrid::keepToggled, this, &FrameView::keepToggled);
+    connect(&model_, &LogModel::keptChannelsChanged, this,
+            [this] { grid_->markKept(model_.keptChannels()); });
     connect(&model_, &LogModel::frameShown, this, &FrameView::ShowFrame);
     connect(&model_, &LogModel::logReplaced, this, [this] { ShowFrame(0); });
     connect(&model_, &LogModel::channelSelected, this, [this](int channel) {

@@ -35,6 +35,8 @@ public:
 signals:
     // The user chose the channel's button (a click, or the arrow keys among them).
     void channelChosen(int channel);
+    // The user asked to keep the channel in the chart beside the selected one, or to let it go.
+    void keepToggled(int channel);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

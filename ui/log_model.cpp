@@ -88,6 +88,35 @@ void LogModel::selectChannel(int channel) {
     emit channelSelected(channel);
 }
 
+QList<int> LogModel::chartChannels() const {
+    QList<int> channels;
+    if (selected_ >= 0) channels << selected_;
+    for (int c : kept_)
+        if (c != selected_ && channels.size() < MaxChartChannels) channels << c;
+    return channels;
+}
+
+bool LogModel::toggleKeptChannel(int channel) {
+    if (channel < 0 || channel >= ShownChannels) return false;
+    if (kept_.removeOne(channel)) {
+        emit keptChannelsChanged();
+        return true;
+    }
+    // The selected channel always shows: those kept fill the rest.
+    if (kept_.size() >= MaxChartChannels - 1) return false;
+    kept_ << channel;
+    emit keptChannelsChanged();
+    return true;
+}
+
+void LogModel::setKeptChannels(const QList<int>& channels) {
+    kept_.clear();
+    for (int c : channels)
+        if (c >= 0 && c < ShownChannels && !kept_.contains(c) && kept_.size() < MaxChartChannels - 1)
+            kept_ << c;
+    emit keptChannelsChanged();
+}
+
 void LogModel::setCheckLimits(bool on) {
     checkLimits_ = on;
     emit checkLimitsChanged(on);

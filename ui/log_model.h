@@ -4,6 +4,7 @@
 #include "text_forms.h"
 #include "tlm_writer.h"
 
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
@@ -30,6 +31,11 @@ public:
     // The channel selected; -1 before the first log is shown.
     int selectedChannel() const { return selected_; }
     bool checksLimits() const { return checkLimits_; }
+    // The channels the chart shows: the selected one first, then those kept in the chart
+    // (Ctrl+click), in the order they were kept; at most MaxChartChannels.
+    static constexpr int MaxChartChannels = 4;
+    QList<int> chartChannels() const;
+    const QList<int>& keptChannels() const { return kept_; }
 
     // The names of the channels shown, as the rows and the CSV header give them.
     QStringList channelNames() const;
@@ -54,6 +60,12 @@ public:
     void showFrame(int frame);
     void selectChannel(int channel);
     void setCheckLimits(bool on);
+    // Keeps channel in the chart beside whichever channel is selected, or lets it go when it is
+    // kept; false when MaxChartChannels - 1 are kept already.
+    bool toggleKeptChannel(int channel);
+    // The channels kept from an earlier run; channels out of range, repeats and those beyond
+    // what the chart can show are dropped.
+    void setKeptChannels(const QList<int>& channels);
 
 signals:
     void calibrationChanged();
@@ -62,6 +74,8 @@ signals:
     void frameShown(int frame);
     void channelSelected(int channel);
     void checkLimitsChanged(bool on);
+    // The channels the chart shows changed, other than by selecting a channel.
+    void keptChannelsChanged();
 
 private:
     const TextForms& forms_;
@@ -69,6 +83,7 @@ private:
     int shown_ = 0;
     int selected_ = -1; // none before the first log
     bool checkLimits_ = false;
+    QList<int> kept_;
 };
 
 // The channels whose value box shows a whole number; all others show two decimals.

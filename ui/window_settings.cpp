@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringList>
 
 namespace corvane {
 
@@ -15,6 +16,7 @@ constexpr char ListenHostKey[] = "listen/host";
 constexpr char ListenPortKey[] = "listen/port";
 constexpr char ArchivePathKey[] = "archive/path";
 constexpr char KeepLiveKey[] = "archive/keepLiveFrames";
+constexpr char KeptChannelsKey[] = "chart/keptChannels";
 
 } // namespace
 
@@ -62,6 +64,25 @@ bool WindowSettings::keepsLiveFrames() const {
 
 void WindowSettings::setKeepsLiveFrames(bool keep) {
     settings_->setValue(QLatin1String(KeepLiveKey), keep);
+}
+
+QList<int> WindowSettings::keptChannels() const {
+    QList<int> channels;
+    for (const QString& text : settings_->value(QLatin1String(KeptChannelsKey))
+                                   .toString()
+                                   .split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int channel = text.toInt(&ok);
+        if (ok) channels << channel; // the model drops what it cannot show
+    }
+    return channels;
+}
+
+void WindowSettings::setKeptChannels(const QList<int>& channels) {
+    QStringList texts;
+    for (int c : channels)
+        texts << QString::number(c);
+    settings_->setValue(QLatin1String(KeptChannelsKey), texts.join(QLatin1Char(',')));
 }
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "tnc_link.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -35,6 +36,10 @@ public:
     // Whether frames received live go into the archive too (they do before any choice).
     bool keepsLiveFrames() const;
     void setKeepsLiveFrames(bool keep);
+
+    // The channels kept in the chart beside the selected one; none before any.
+    QList<int> keptChannels() const;
+    void setKeptChannels(const QList<int>& channels);
 
 private:
     std::unique_ptr<QSettings> settings_;

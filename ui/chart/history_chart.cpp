@@ -1,6 +1,7 @@
 // The history chart: what it shows, the part of the log in view, and its axes.
 #include "history_chart.h"
 
+#include "chart_legend.h"
 #include "chart_overlay.h"
 #include "chart_view.h"
 #include "colours.h"
@@ -104,8 +105,13 @@ HistoryChart::HistoryChart(QWidget* parent)
     view_->setChart(chart_);
     overlay_ = std::make_unique<ChartOverlay>(chart_);
     runs_ = new LineRuns(chart_);
+    legend_ = new ChartLegend(chart_);
     for (QValueAxis* axis : {frameAxis_, static_cast<QValueAxis*>(timeAxis_), valueAxis_})
-        connect(axis, &QValueAxis::rangeChanged, this, [this] { runs_->update(); });
+        connect(axis, &QValueAxis::rangeChanged, this, [this] {
+            runs_->update();
+            for (const auto& k : kept_)
+                k->runs->update();
+        });
 
     connect(view_, &ChartView::zoomRequested, this, &HistoryChart::zoom);
     connect(view_, &ChartView::framesChosen, this, &HistoryChart::showFrames);
@@ -152,6 +158,8 @@ void HistoryChart::show(const FrameTable& frames, int channel, const ChartChanne
     y_.reset();
     logSum_.reset();
     values_.clear(); // computed afresh: a channel chosen again may show a table changed meanwhile
+    for (const auto& k : kept_)
+        k->values.clear();
     if (newLog_) order_.clear();
     if (newLog_) marker_ = 0;
     newLog_ = false;
@@ -164,6 +172,7 @@ void HistoryChart::followAndShow() {
     const std::size_t n = count();
     const std::size_t upTo = std::min(n, values_.count() + FollowSlice);
     values_.follow(*frames_, channel_, upTo);
+    followKept(upTo);
     if (axis_ == Axis::Time) {
         order_.follow(*frames_, upTo);
         order_.passStarts(PassGapSeconds);
@@ -195,7 +204,8 @@ void HistoryChart::framesAppended() {
     if (logSum_) // the log's figures go on from where they were, exactly as a full count would end
         for (std::size_t r = before + 1; r <= n; ++r)
             logSum_->add(values_(r));
-    if (wasWhole && axis_ == Axis::Frames && before > 0 && logSum_ && n <= std::size_t(reducedColumns_)) {
+    if (wasWhole && axis_ == Axis::Frames && before > 0 && logSum_ && kept_.empty() &&
+        n <= std::size_t(reducedColumns_)) {
         appendPoints(before, n);
         return;
     }
@@ -275,6 +285,7 @@ void HistoryChart::redraw(bool keepPlotWidth) {
     const std::size_t n = count();
     if (axis_ == Axis::Time && frames_) order_.follow(*frames_);
     if (frames_) values_.follow(*frames_, channel_);
+    followKept(std::size_t(-1));
     // Frames that arrived since the chart was last drawn join a chart that showed the whole log.
     if (n != shownCount_ && shownWhole_) x_ = wholeLog();
     shownCount_ = n;
@@ -283,6 +294,9 @@ void HistoryChart::redraw(bool keepPlotWidth) {
     overlay_->setVisible(n > 0);
     if (n == 0) {
         drawSegments({});
+        for (const auto& k : kept_)
+            k->runs->setRuns({});
+        legend_->setVisible(false);
         for (QAbstractAxis* axis : chart_->axes())
             axis->setVisible(false);
         return;
@@ -312,6 +326,7 @@ void HistoryChart::redraw(bool keepPlotWidth) {
     series_->setPointsVisible(dots);
     runs_->setDots(dots);
     applyValueAxis(shown, keepPlotWidth);
+    drawKept();
     for (QAbstractAxis* axis : chart_->axes())
         axis->setVisible(true);
     const bool limits = !(info_.lowLimit == 0 && info_.highLimit == 0);
@@ -503,7 +518,8 @@ void HistoryChart::hover(QPointF value) {
     const double y = frames_->value(frame, channel_);
     const QString text = QStringLiteral("#%1\n%2\n%3")
                              .arg(frame)
-                             .arg(forms_->satelliteTime(frames_->time(frame)), valueText(y));
+                             .arg(forms_->satelliteTime(frames_->time(frame)), valueText(y)) +
+                         keptReadOff(frame);
     overlay_->setReadOff(QPointF(xOfFrame(frame), y), text);
 }
 
@@ -519,6 +535,9 @@ void HistoryChart::choose(QPointF value) {
 void HistoryChart::plotAreaChanged() {
     overlay_->place();
     runs_->place();
+    legend_->place();
+    for (const auto& k : kept_)
+        k->runs->place();
     if (count() > 0 && std::abs(plotColumns() - reducedColumns_) > ColumnSlack)
         QMetaObject::invokeMethod(
             this, [this] { redraw(); }, Qt::QueuedConnection);

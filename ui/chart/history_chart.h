@@ -29,6 +29,7 @@ class QValueAxis;
 
 namespace corvane {
 
+class ChartLegend;
 class ChartOverlay;
 class LineRuns;
 class TextForms;
@@ -40,6 +41,16 @@ struct ChartChannel {
     bool wholeNumbers = false; // its values read off as whole numbers, as its value box shows them
     QString name;              // the channel's name and unit, for the title of an image
     QString unit;
+};
+
+// A channel the chart shows beside the one it charts (kept there by the user), its line scaled
+// into the value axis of the first: its lowest value in view at the bottom of the plot's band,
+// its highest at the top.
+struct KeptChannel {
+    int channel = 0;
+    QString name;
+    QString unit;
+    bool wholeNumbers = false;
 };
 
 // A range of an axis, in its values.
@@ -88,6 +99,14 @@ public:
     // shows what it showed and takes no step.
     void show(const FrameTable& frames, int channel, const ChartChannel& info = {});
     bool pending() const;
+    // The channels shown beside it from the next show on (at most three; more are left out),
+    // each in its own colour, with a legend naming every line.
+    static constexpr int MaxKept = 3;
+    void setKept(const QList<KeptChannel>& kept);
+    // The legend's lines, the charted channel's first; empty while no channel is kept.
+    QStringList legend() const;
+    // The points drawn of the kept channel i, every run in turn, y in the value axis's values.
+    QList<QPointF> keptPoints(int i) const;
     // The table shown grew by frames at its end (a live recording). A chart of the whole log
     // takes them on: while each frame is a point of its own, the new points are appended and the
     // axes widened, without reducing the log again; beyond that, the whole log is reduced
@@ -177,6 +196,10 @@ private:
     int plotColumns() const;
     int logicalColumns() const;
     void paintTitled(QPainter& painter, const QSize& size) const;
+    void followKept(std::size_t upTo);
+    void drawKept();
+    void updateLegend();
+    QString keptReadOff(std::size_t frame) const;
 
     ChartView* view_;
     QChart* chart_;
@@ -187,6 +210,14 @@ private:
     QValueAxis* valueAxis_;
     QTimer* followTimer_; // the next slice of a pending show
     std::unique_ptr<ChartOverlay> overlay_;
+    ChartLegend* legend_ = nullptr; // the chart's item
+    struct Kept {
+        KeptChannel info;
+        ChannelColumn values;
+        LineRuns* runs = nullptr; // the chart's item
+        ValueStats shown;         // of its frames in view
+    };
+    std::vector<std::unique_ptr<Kept>> kept_;
     QMenu* menu_ = nullptr;
     QAction* frameAxisAction_ = nullptr;
     QAction* timeAxisAction_ = nullptr;

@@ -30,7 +30,7 @@ ValueMap MapOf(QChart* chart) {
 
 } // namespace
 
-LineRuns::LineRuns(QChart* chart) : QGraphicsItem(chart), chart_(chart) {
+LineRuns::LineRuns(QChart* chart) : QGraphicsItem(chart), chart_(chart), colour_(colours::ChartLine) {
     setZValue(LineZ);
     setFlag(ItemClipsToShape, false);
 }
@@ -52,6 +52,11 @@ void LineRuns::setDots(bool dots) {
     update();
 }
 
+void LineRuns::setColour(const QColor& colour) {
+    colour_ = colour;
+    update();
+}
+
 void LineRuns::place() {
     const QRectF plot = chart_->plotArea();
     if (plot != plot_) {
@@ -70,7 +75,7 @@ void LineRuns::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     const ValueMap map = MapOf(chart_);
     painter->save();
     painter->setClipRect(plot_.adjusted(-DotRadius, -DotRadius, DotRadius, DotRadius));
-    QPen line(colours::ChartLine, 1);
+    QPen line(colour_, 1);
     line.setCosmetic(true);
     painter->setPen(line);
     QPainterPath path;
@@ -87,7 +92,7 @@ void LineRuns::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     }
     painter->drawPath(path);
     if (!dots.isEmpty()) {
-        painter->setBrush(colours::ChartLine);
+        painter->setBrush(colour_);
         painter->drawPath(dots);
     }
     painter->restore();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QGraphicsItem>
 #include <QList>
 #include <QPointF>
@@ -24,6 +25,7 @@ public:
     // Points join the last run (a live recording).
     void append(const QList<QPointF>& points);
     void setDots(bool dots);
+    void setColour(const QColor& colour);
     // The axes or the plot moved: painted anew.
     void place();
 
@@ -38,6 +40,7 @@ private:
     QRectF plot_; // the plot area when last placed
     QList<QList<QPointF>> runs_;
     bool dots_ = false;
+    QColor colour_;
 };
 
 } // namespace corvane
