@@ -32,6 +32,7 @@ constexpr int FramesAPass = 457; // one every 2 s: about 15 minutes
 // A telemetry frame of time t whose readings move with n, full or short, without its closing FEND.
 inline QByteArray BigArchiveFrame(std::uint32_t t, qint64 n, bool full) {
     std::vector<std::pair<int, int>> triples;
+    triples.reserve(78);
     for (int c = 0; c < (full ? 78 : 55); ++c)
         triples.emplace_back(c, int((n * 7 + c * 131 + (n / FramesAPass) * 13) % 4096));
     return samplelog::TelemetryFrame(t, triples);
