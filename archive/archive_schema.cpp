@@ -51,6 +51,23 @@ const std::array<std::vector<const char*>, ArchiveVersion> Steps = {{
         // The frames still to send, in order, without reading those answered.
         "CREATE INDEX share_waiting ON share (id) WHERE state = 0",
     },
+    // The summaries the window's chart and navigator read instead of every frame.
+    {
+        // Per interval of satellite time (level: its width in seconds; start: its first second)
+        // the frames' count, their first and last time, and per shown channel the lowest, highest
+        // and summed calibrated value, packed in stats (see archive_summary.h).
+        "CREATE TABLE summary ("
+        " level INTEGER NOT NULL,"
+        " start INTEGER NOT NULL,"
+        " stats BLOB NOT NULL,"
+        " PRIMARY KEY (level, start)) WITHOUT ROWID",
+        // The calibration the summaries were computed with (its coefficients as stored) and the
+        // satellite time up to which (not included) they hold every frame; no row: not built.
+        "CREATE TABLE summary_state ("
+        " id INTEGER PRIMARY KEY CHECK (id = 1),"
+        " calibration BLOB NOT NULL,"
+        " built_through INTEGER NOT NULL)",
+    },
 }};
 
 std::optional<QSqlError> Run(QSqlDatabase& db, const QString& sql) {

@@ -90,6 +90,10 @@ bool ArchiveWriter::beginBatch() {
     if (!transaction_.exec(QStringLiteral("BEGIN IMMEDIATE"))) return fail(transaction_.lastError());
     inBatch_ = true;
     forgetKeys();
+    if (const auto error = summaries_.begin(archive_.database())) {
+        rollbackBatch();
+        return fail(*error);
+    }
     return true;
 }
 
@@ -139,6 +143,7 @@ std::optional<FrameAdded> ArchiveWriter::add(const FrameToStore& frame) {
         if ((sourceId_ == 0 && !addSource()) || !run(insert_, true)) return std::nullopt;
         added_.insert(Key(frame.satelliteTime, digest));
         lastFrameId_ = insert_.lastInsertId().toLongLong();
+        if (!summarise(frame)) return std::nullopt;
         return FrameAdded::New;
     };
     // Outside a batch another writer may store a twin at any moment: each frame is looked up.
@@ -163,7 +168,22 @@ std::optional<FrameAdded> ArchiveWriter::add(const FrameToStore& frame) {
     return FrameAdded::Dated;
 }
 
+// A frame stored in a batch is summarised when the batch commits; one stored on its own at once.
+bool ArchiveWriter::summarise(const FrameToStore& frame) {
+    QSqlDatabase& db = archive_.database();
+    if (!inBatch_)
+        if (const auto error = summaries_.begin(db)) return fail(*error);
+    summaries_.add(frame.bytes, frame.size, frame.satelliteTime);
+    if (!inBatch_)
+        if (const auto error = summaries_.flush(db)) return fail(*error);
+    return true;
+}
+
 bool ArchiveWriter::commitBatch() {
+    if (const auto error = summaries_.flush(archive_.database())) {
+        rollbackBatch();
+        return fail(*error);
+    }
     if (transaction_.exec(QStringLiteral("COMMIT"))) {
         inBatch_ = sourceInBatch_ = false;
         forgetKeys(); // other writers may add frames between two batches
@@ -178,6 +198,7 @@ void ArchiveWriter::rollbackBatch() {
     if (inBatch_) transaction_.exec(QStringLiteral("ROLLBACK"));
     inBatch_ = false;
     forgetKeys();
+    summaries_.forget();
     if (sourceInBatch_) sourceId_ = 0; // it went with the batch
     sourceInBatch_ = false;
 }

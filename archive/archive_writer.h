@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive.h"
+#include "archive_summary.h"
 
 #include <QSqlQuery>
 
@@ -34,7 +35,8 @@ enum class FrameAdded {
 };
 
 // Adds frames of one source to an open archive, a batch in a transaction: a batch is stored
-// whole or not at all. For the archive's thread; the archive must outlive the writer.
+// whole or not at all, with the summaries of its frames. For the archive's thread; the archive must outlive
+// the writer.
 class ArchiveWriter {
 public:
     explicit ArchiveWriter(Archive& archive);
@@ -65,6 +67,7 @@ private:
 
     bool prepareInsert();
     bool addSource();
+    bool summarise(const FrameToStore& frame);
     std::optional<bool> mayBeStored(std::uint32_t time, std::int32_t hash);
     void forgetKeys();
 
@@ -84,6 +87,7 @@ private:
     // batch began, and the keys (time, digest) of the frames the batch stored.
     std::unordered_map<std::uint32_t, bool> hourHeldFrames_;
     std::unordered_set<std::uint64_t> added_;
+    SummaryKeeper summaries_;
 };
 
 } // namespace corvane

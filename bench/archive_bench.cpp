@@ -1,8 +1,9 @@
 // The station archive's figures (docs/performance.md), each measured beside what it is held
 // against:
-//   import   corvane-decode --archive A --import on the 100 MB benchmark log, new and again (all
-//            duplicates), against corvane-decode converting the same log, in turn in each round;
-//            the archive's size against the bytes of its frames; peak memory of each process
+//   import   corvane-decode --archive A --import on the 100 MB benchmark log, new, again (all
+//            duplicates) and into an archive whose summaries it keeps, against corvane-decode converting the
+//            same log, in turn in each round; the archive's size against the bytes of its frames; peak memory
+//            of each process
 //   read     an archive of 1,000,000 frames (built once from generated logs, kept beside the
 //            programs): open, count, read into a store (what the window does), the longest gap
 //            between progress reports, the memory the store takes; its size
@@ -15,6 +16,7 @@
 #include "archive_import.h"
 #include "archive_reader.h"
 #include "bench_archive.h"
+#include "summary_build.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,6 +86,19 @@ void RemoveArchive(const QString& path) {
         QFile::remove(path + QLatin1String(suffix));
 }
 
+// A new archive whose summaries the import keeps: built (empty) with the shipped calibration, as
+// the window's first Show Archive does.
+void StartSummaries(const QString& path) {
+    CalibTable table;
+    if (ReadCalibrationFile(Program(CalibrationFileName), table)) qFatal("cannot read the calibration");
+    Archive archive;
+    if (archive.open(path, Archive::CreateOrOpen)) qFatal("cannot create %s", qPrintable(path));
+    SummaryBuildRequest request;
+    request.calibrator = Calibrator(table);
+    if (BuildSummaries(archive, request).status != SummaryBuildResult::Done)
+        qFatal("cannot start the summaries");
+}
+
 qint64 FileBytes(const QString& archive) {
     return QFileInfo(archive).size() + QFileInfo(archive + QStringLiteral("-wal")).size();
 }
@@ -106,25 +121,32 @@ void ImportFigures() {
     const QString archive = Program("bench-import.sqlite");
     std::printf("import of %s (%.0f MB)\n", qPrintable(log), double(QFileInfo(log).size()) / 1e6);
     Spawn({decode, QStringLiteral("--locale"), QStringLiteral("de_DE"), log}); // the page cache warm
-    std::vector<double> convert, fresh, again, freshRatio, againRatio;
+    std::vector<double> convert, fresh, again, freshRatio, againRatio, summarised;
     for (int round = 1; round <= EnvOr("CORVANE_BENCH_ROUNDS", 3); ++round) {
         const Run c = Spawn({decode, QStringLiteral("--locale"), QStringLiteral("de_DE"), log});
         RemoveArchive(archive);
         const Run n = Spawn({decode, QStringLiteral("--archive"), archive, QStringLiteral("--import"), log});
         const Run d = Spawn({decode, QStringLiteral("--archive"), archive, QStringLiteral("--import"), log});
+        RemoveArchive(archive);
+        StartSummaries(archive);
+        const Run s = Spawn({decode, QStringLiteral("--archive"), archive, QStringLiteral("--import"), log});
         std::printf(
             "  round %d: convert %.2f s (%.2f s CPU, %.0f MB); import %.2f s (%.2f s CPU, %.0f MB) = %.2fx; "
-            "again %.2f s (%.2f s CPU, %.0f MB) = %.2fx\n",
+            "again %.2f s (%.2f s CPU, %.0f MB) = %.2fx; with summaries kept %.2f s (%.2f s CPU, %.0f MB) = "
+            "%.2fx\n",
             round, c.wallS, c.cpuS, c.peakMB, n.wallS, n.cpuS, n.peakMB, n.wallS / c.wallS, d.wallS, d.cpuS,
-            d.peakMB, d.wallS / c.wallS);
+            d.peakMB, d.wallS / c.wallS, s.wallS, s.cpuS, s.peakMB, s.wallS / c.wallS);
+        summarised.push_back(s.wallS / c.wallS);
         convert.push_back(c.wallS);
         fresh.push_back(n.wallS);
         again.push_back(d.wallS);
         freshRatio.push_back(n.wallS / c.wallS);
         againRatio.push_back(d.wallS / c.wallS);
     }
-    std::printf("  median: convert %.2f s, import %.2f s (%.2fx), again %.2f s (%.2fx)\n", Median(convert),
-                Median(fresh), Median(freshRatio), Median(again), Median(againRatio));
+    std::printf(
+        "  median: convert %.2f s, import %.2f s (%.2fx), again %.2f s (%.2fx), with summaries kept %.2fx\n",
+        Median(convert), Median(fresh), Median(freshRatio), Median(again), Median(againRatio),
+        Median(summarised));
 
     // The size closed, and open with its write-ahead log right after an import.
     Archive closed;

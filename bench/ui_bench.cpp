@@ -348,14 +348,27 @@ void ChartZoomAndPan() {
     ZoomAndPan(screen.steps, 4.5);
 }
 
-// The station archive of a million frames shown in the window (Archive > Show Archive), then
-// the chart of its eight months on the satellite-time axis explored down to a minute.
+// The archive's summaries forgotten, as in an archive that never had them: the next Show Archive
+// builds them on its worker first.
+void ForgetSummaries(const QString& path) {
+    Archive archive;
+    if (archive.open(path, Archive::ReadWrite)) qFatal("cannot open %s", qPrintable(path));
+    QSqlQuery(archive.database()).exec(QStringLiteral("DELETE FROM summary_state"));
+}
+
+// The station archive of a million frames shown in the window (Archive > Show Archive), first with
+// its summaries to build, then as it is after; the chart of its eight months on the
+// satellite-time axis explored down to a minute.
 void ArchiveWindow() {
     const QString archive = EnsureMillionFrameArchive();
     QTemporaryDir folder;
     QSettings(QDir(folder.path()).filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
         .setValue(QStringLiteral("archive/path"), archive);
     Form1 form(bench::WindowSetup(folder.path()));
+    ForgetSummaries(archive);
+    Responsiveness(
+        form, QFileInfo(archive).fileName() + QStringLiteral(" (Show Archive, its summaries built first)"),
+        [&] { form.findChild<QAction*>(QStringLiteral("MenuArchiveShow"))->trigger(); });
     Responsiveness(form, QFileInfo(archive).fileName() + QStringLiteral(" (Show Archive)"),
                    [&] { form.findChild<QAction*>(QStringLiteral("MenuArchiveShow"))->trigger(); });
     ChartSteps steps{*form.findChild<HistoryChart*>()};

@@ -7,6 +7,7 @@
 #include "form1_texts.h"
 #include "message_box.h"
 #include "report_file.h"
+#include "summary_build.h"
 #include "window_settings.h"
 
 #include <QAction>
@@ -34,6 +35,28 @@ QString Frames(qint64 n, const char* what) {
 
 QString Day(std::uint32_t seconds) {
     return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC).toString(QStringLiteral("yyyyMMdd"));
+}
+
+// Brings the archive's summaries up to date with the calibration before it is shown: built the
+// first time (an archive of an earlier version, or one only imports wrote, has none), built anew
+// for a changed calibration, with progress. An archive that cannot be written now (another
+// program's long write, a read-only file) is shown without: the frames are read whole as before,
+// and the next Show Archive tries again. False when the build was stopped (the job gave way).
+bool SummariesUpToDate(const QString& path, const Calibrator& calibrator, const ProgressReport& report,
+                       int progressIntervalMs) {
+    Archive archive;
+    if (archive.open(path, Archive::ReadWrite)) return true;
+    QString error;
+    if (SummariesReady(archive, calibrator, &error).value_or(true)) return true;
+    SummaryBuildRequest request;
+    request.calibrator = calibrator;
+    request.progressIntervalMs = progressIntervalMs;
+    request.progress = [&report, &path](LoadProgress progress) {
+        progress.phase = LoadProgress::Writing;
+        progress.path = QStringLiteral("the summaries of %1").arg(path);
+        return report(progress);
+    };
+    return BuildSummaries(archive, request).status != SummaryBuildResult::Stopped;
 }
 
 } // namespace
@@ -113,8 +136,8 @@ void ArchiveMenu::critical(const QString& title, const QString& text) {
     setup_.messages.critical(host_.dialogParent(), title, text);
 }
 
-// Archive > Show Archive: every frame of the archive, read on the worker, in the order of their
-// satellite time.
+// Archive > Show Archive: the archive's summaries brought up to date, then every frame of the
+// archive read, on the worker, in the order of their satellite time.
 void ArchiveMenu::showArchive() {
     if (!host_.reloadCalibration()) return;
     const QString path = archivePath();
@@ -126,6 +149,11 @@ void ArchiveMenu::showArchive() {
         QStringLiteral("reading the archive %1").arg(path),
         [path, request](const ProgressReport& report) {
             if (!QFileInfo::exists(path)) return ArchiveReadResult(); // none yet: it holds no frame
+            if (!SummariesUpToDate(path, request.calibrator, report, request.progressIntervalMs)) {
+                ArchiveReadResult stopped;
+                stopped.status = ArchiveReadResult::Stopped;
+                return stopped;
+            }
             Archive archive;
             if (const auto error = archive.open(path, Archive::ReadOnly)) {
                 ArchiveReadResult failed;

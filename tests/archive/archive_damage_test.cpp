@@ -6,6 +6,7 @@
 #include "archive_export.h"
 #include "archive_import.h"
 #include "archive_kit.h"
+#include "archive_schema.h"
 #include "archive_writer.h"
 
 #include <QDir>
@@ -83,13 +84,19 @@ public: // the damage of each case works on the fixture
         other = WriteFile(path("other.kss"), Kiss(FullAt(Sep28 + 9000)));
         archive = path("station.sqlite");
         ASSERT_EQ(ImportInto(archive, log), "imported");
+        pages = QFile(archive).size() / 4096;
     }
     QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
-    // The message with @ for the archive's path and % for its folder.
+    // The message with @ for the archive's path and % for its folder; {pages} for the pages of the
+    // archive as made (they grow with its tables), {half} for its size cut to half of them and
+    // {short} for it 100 bytes short.
     QString says(const char* text) const {
         return QString::fromUtf8(text)
             .replace(QLatin1Char('@'), archive)
-            .replace(QLatin1Char('%'), dir.path());
+            .replace(QLatin1Char('%'), dir.path())
+            .replace(QLatin1String("{pages}"), QString::number(pages))
+            .replace(QLatin1String("{half}"), QString::number(pages / 2 * 4096))
+            .replace(QLatin1String("{short}"), QString::number(pages * 4096 - 100));
     }
     // A plain connection of the test's own, beside the program's.
     QSqlDatabase plain(const QString& name) {
@@ -102,7 +109,13 @@ public: // the damage of each case works on the fixture
 
     QTemporaryDir dir;
     QString log, other, archive;
+    qint64 pages = 0;
 };
+
+// What an archive of version 999 says, whichever version this program knows up to.
+const std::string NewerVersion = "Cannot open archive @: it was written by a newer version of the program "
+                                 "(archive version 999; this version knows up to " +
+                                 std::to_string(ArchiveVersion) + "); it is left as it is";
 
 // The file as the test left it: the same bytes after every attempt.
 struct DamageCase {
@@ -131,17 +144,17 @@ TEST_P(Damages, AreNamedAndLeaveTheFileAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Files, Damages,
     ::testing::Values(
-        DamageCase{"CutShortAtAPage",
-                   [](DamagedArchive& t) { t.cut(QFile(t.archive).size() / 2 / 4096 * 4096); },
-                   "Cannot open archive @: it is cut short: 65536 bytes, where its header counts 32 pages of "
-                   "4096 bytes",
-                   "Cannot open archive @: it is cut short: 65536 bytes, where its header counts 32 pages of "
-                   "4096 bytes"},
+        DamageCase{
+            "CutShortAtAPage", [](DamagedArchive& t) { t.cut(QFile(t.archive).size() / 2 / 4096 * 4096); },
+            "Cannot open archive @: it is cut short: {half} bytes, where its header counts {pages} pages of "
+            "4096 bytes",
+            "Cannot open archive @: it is cut short: {half} bytes, where its header counts {pages} pages of "
+            "4096 bytes"},
         DamageCase{
             "CutShortInAPage", [](DamagedArchive& t) { t.cut(QFile(t.archive).size() - 100); },
-            "Cannot open archive @: it is cut short: 130972 bytes, where its header counts 32 pages of "
+            "Cannot open archive @: it is cut short: {short} bytes, where its header counts {pages} pages of "
             "4096 bytes",
-            "Cannot open archive @: it is cut short: 130972 bytes, where its header counts 32 pages of "
+            "Cannot open archive @: it is cut short: {short} bytes, where its header counts {pages} pages of "
             "4096 bytes"},
         DamageCase{"CutInItsHeader", [](DamagedArchive& t) { t.cut(50); },
                    "Cannot open archive @: it is cut short: 50 bytes, less than its header",
@@ -165,19 +178,15 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "Cannot open archive @: it is an SQLite database, but no station archive",
                    "Cannot open archive @: it is an SQLite database, but no station archive"},
-        DamageCase{
-            "ANewerVersion",
-            [](DamagedArchive& t) {
-                {
-                    QSqlDatabase db = t.plain(QStringLiteral("newer"));
-                    QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 3"));
-                }
-                QSqlDatabase::removeDatabase(QStringLiteral("newer"));
-            },
-            "Cannot open archive @: it was written by a newer version of the program (archive version 3; "
-            "this version knows up to 2); it is left as it is",
-            "Cannot open archive @: it was written by a newer version of the program (archive version 3; "
-            "this version knows up to 2); it is left as it is"},
+        DamageCase{"ANewerVersion",
+                   [](DamagedArchive& t) {
+                       {
+                           QSqlDatabase db = t.plain(QStringLiteral("newer"));
+                           QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 999"));
+                       }
+                       QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+                   },
+                   NewerVersion.c_str(), NewerVersion.c_str()},
         DamageCase{"AFolder",
                    [](DamagedArchive& t) {
                        QFile::remove(t.archive);
