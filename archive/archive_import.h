@@ -5,6 +5,7 @@
 #include "progress.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace corvane {
 
@@ -32,7 +33,13 @@ struct ImportResult {
     qint64 added = 0;
     qint64 duplicates = 0; // among them dated: a twin with no reception time got this one's
     qint64 dated = 0;
+    // A file of the SatNOGS database: its lines or objects left out ("line 12: why"), the first
+    // MaxProblemsKept of them; each is counted in stats.dropped.
+    QStringList problems;
 };
+
+// Lines or objects left out that an import names; the rest are counted only.
+constexpr int MaxProblemsKept = 20;
 
 // Adds the telemetry frames of a log to the archive, read through the frame road: each frame
 // with its satellite time, the time of a KISS timestamp frame before it where there is one, and

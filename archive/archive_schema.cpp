@@ -51,6 +51,27 @@ const std::array<std::vector<const char*>, ArchiveVersion> Steps = {{
         // The frames still to send, in order, without reading those answered.
         "CREATE INDEX share_waiting ON share (id) WHERE state = 0",
     },
+    // 2 -> 3: the SatNOGS network's stations that heard a frame, and how far fetching reached.
+    {
+        // A station of the network as it names itself ("DL1ABC-JN49fr"); '' for a frame the
+        // database's data export gives without naming who heard it.
+        "CREATE TABLE observer ("
+        " id INTEGER PRIMARY KEY,"
+        " name TEXT NOT NULL UNIQUE)",
+        // Who of the network heard a frame and when (ms since 1970 UTC), once an observer: the
+        // frame itself is stored once, whoever heard it. The station's own reception stays in
+        // frame.received_ms, which a network's copy never sets.
+        "CREATE TABLE heard ("
+        " frame INTEGER NOT NULL REFERENCES frame (id),"
+        " observer INTEGER NOT NULL REFERENCES observer (id),"
+        " received_ms INTEGER NOT NULL,"
+        " PRIMARY KEY (frame, observer)) WITHOUT ROWID",
+        // For each satellite fetched: the latest reception time of a run that ended whole; the next
+        // run asks for what is newer.
+        "CREATE TABLE network_fetch ("
+        " satellite INTEGER PRIMARY KEY,"
+        " through_ms INTEGER NOT NULL)",
+    },
 }};
 
 std::optional<QSqlError> Run(QSqlDatabase& db, const QString& sql) {

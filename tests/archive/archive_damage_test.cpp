@@ -6,6 +6,7 @@
 #include "archive_export.h"
 #include "archive_import.h"
 #include "archive_kit.h"
+#include "archive_schema.h"
 #include "archive_writer.h"
 
 #include <QDir>
@@ -85,9 +86,10 @@ public: // the damage of each case works on the fixture
         ASSERT_EQ(ImportInto(archive, log), "imported");
     }
     QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
-    // The message with @ for the archive's path and % for its folder.
+    // The message with @ for the archive's path, % for its folder and # for this version.
     QString says(const char* text) const {
         return QString::fromUtf8(text)
+            .replace(QLatin1Char('#'), QString::number(ArchiveVersion))
             .replace(QLatin1Char('@'), archive)
             .replace(QLatin1Char('%'), dir.path());
     }
@@ -133,15 +135,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"CutShortAtAPage",
                    [](DamagedArchive& t) { t.cut(QFile(t.archive).size() / 2 / 4096 * 4096); },
-                   "Cannot open archive @: it is cut short: 65536 bytes, where its header counts 32 pages of "
+                   "Cannot open archive @: it is cut short: 73728 bytes, where its header counts 36 pages of "
                    "4096 bytes",
-                   "Cannot open archive @: it is cut short: 65536 bytes, where its header counts 32 pages of "
+                   "Cannot open archive @: it is cut short: 73728 bytes, where its header counts 36 pages of "
                    "4096 bytes"},
         DamageCase{
             "CutShortInAPage", [](DamagedArchive& t) { t.cut(QFile(t.archive).size() - 100); },
-            "Cannot open archive @: it is cut short: 130972 bytes, where its header counts 32 pages of "
+            "Cannot open archive @: it is cut short: 147356 bytes, where its header counts 36 pages of "
             "4096 bytes",
-            "Cannot open archive @: it is cut short: 130972 bytes, where its header counts 32 pages of "
+            "Cannot open archive @: it is cut short: 147356 bytes, where its header counts 36 pages of "
             "4096 bytes"},
         DamageCase{"CutInItsHeader", [](DamagedArchive& t) { t.cut(50); },
                    "Cannot open archive @: it is cut short: 50 bytes, less than its header",
@@ -170,14 +172,14 @@ INSTANTIATE_TEST_SUITE_P(
             [](DamagedArchive& t) {
                 {
                     QSqlDatabase db = t.plain(QStringLiteral("newer"));
-                    QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 3"));
+                    QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 1000"));
                 }
                 QSqlDatabase::removeDatabase(QStringLiteral("newer"));
             },
-            "Cannot open archive @: it was written by a newer version of the program (archive version 3; "
-            "this version knows up to 2); it is left as it is",
-            "Cannot open archive @: it was written by a newer version of the program (archive version 3; "
-            "this version knows up to 2); it is left as it is"},
+            "Cannot open archive @: it was written by a newer version of the program (archive version 1000; "
+            "this version knows up to #); it is left as it is",
+            "Cannot open archive @: it was written by a newer version of the program (archive version 1000; "
+            "this version knows up to #); it is left as it is"},
         DamageCase{"AFolder",
                    [](DamagedArchive& t) {
                        QFile::remove(t.archive);

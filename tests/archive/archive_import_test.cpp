@@ -5,6 +5,7 @@
 #include "archive.h"
 #include "archive_import.h"
 #include "archive_kit.h"
+#include "archive_schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -261,7 +262,7 @@ TEST_F(ImportTest, ANewArchiveIsEmptyAndOfThisVersion) {
     ASSERT_TRUE(query.exec(QStringLiteral("SELECT * FROM pragma_user_version, pragma_application_id, "
                                           "pragma_journal_mode")) &&
                 query.next());
-    EXPECT_EQ(query.value(0).toInt(), 2);
+    EXPECT_EQ(query.value(0).toInt(), ArchiveVersion);
     EXPECT_EQ(query.value(1).toInt(), 0x43525641);
     EXPECT_EQ(query.value(2).toString(), "wal");
     query = QSqlQuery();

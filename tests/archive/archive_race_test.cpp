@@ -4,6 +4,7 @@
 
 #include "archive.h"
 #include "archive_kit.h"
+#include "archive_schema.h"
 #include "version_one_archive.h"
 
 #include <QDir>
@@ -87,7 +88,7 @@ TEST_P(TwoImportsAtOnce, BothSucceedAndTheArchiveIsOfThisVersion) {
             ASSERT_TRUE(process->waitForFinished(30000));
             EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
         }
-        EXPECT_EQ(Schema(archive), "2 1129469505 2");
+        EXPECT_EQ(Schema(archive), QString::number(ArchiveVersion) + QStringLiteral(" 1129469505 2"));
         EXPECT_EQ(Rows(archive).size(), c.sameLog ? 40u : 80u);
         const auto sources =
             ReadRows<QString>(archive, QStringLiteral("SELECT kind || ':' || name FROM source"),
