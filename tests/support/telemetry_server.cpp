@@ -94,12 +94,18 @@ QByteArray TelemetryServer::page(const QByteArray& target) const {
     const QUrl url(QString::fromLatin1(target));
     const QUrlQuery query(url);
     const auto start = QueryTime(query, "start"), end = QueryTime(query, "end");
-    std::vector<const Item*> chosen;
-    for (const Item& item : items_)
-        if ((!start || item.receivedMs >= *start) && (!end || item.receivedMs <= *end))
-            chosen.push_back(&item);
-    std::stable_sort(chosen.begin(), chosen.end(),
-                     [](const Item* a, const Item* b) { return a->receivedMs > b->receivedMs; });
+    const QByteArray key =
+        QByteArray::number(start.value_or(-1)) + ' ' + QByteArray::number(end.value_or(-1));
+    if (key != chosenFor_) {
+        chosen_.clear();
+        for (const Item& item : items_)
+            if ((!start || item.receivedMs >= *start) && (!end || item.receivedMs <= *end))
+                chosen_.push_back(&item);
+        std::stable_sort(chosen_.begin(), chosen_.end(),
+                         [](const Item* a, const Item* b) { return a->receivedMs > b->receivedMs; });
+        chosenFor_ = key;
+    }
+    const std::vector<const Item*>& chosen = chosen_;
     const int pageNumber = std::max(1, query.queryItemValue(QStringLiteral("page")).toInt());
     const std::size_t first = std::size_t(pageNumber - 1) * std::size_t(pageSize_);
     QByteArray results;

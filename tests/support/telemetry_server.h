@@ -47,7 +47,10 @@ public:
     QString url() const; // http://127.0.0.1:PORT/api/telemetry/
     quint16 port() const { return server_.serverPort(); }
 
-    void setItems(std::vector<Item> items) { items_ = std::move(items); }
+    void setItems(std::vector<Item> items) {
+        items_ = std::move(items);
+        chosenFor_.clear();
+    }
     void setToken(const QByteArray& token) { token_ = token; }
     void setPageSize(int n) { pageSize_ = n; }
     void setPageDelayMs(int ms) { delayMs_ = ms; }
@@ -74,6 +77,9 @@ private:
     std::vector<QByteArray> targets_;
     std::vector<Fault> answered_;
     QMap<QTcpSocket*, QByteArray> buffers_;
+    // The items of the last query, newest first: the pages of one query are cut from it.
+    mutable QByteArray chosenFor_;
+    mutable std::vector<const Item*> chosen_;
 };
 
 } // namespace corvane::testing
