@@ -278,3 +278,52 @@ TEST_F(FetchTest, KilledMidwayThenRunAgainStoresEveryFrameOnce) {
 
 } // namespace
 } // namespace corvane
+
+namespace corvane {
+namespace {
+
+// corvane-decode refuses options that make no fetch before anything is asked or created, and
+// never prints the token, even when the server refuses it.
+TEST_F(FetchTest, TheCommandChecksItsOptionsFirstAndNeverPrintsTheToken) {
+    server.setItems(Items(5));
+    const QString url = server.url();
+    const std::vector<std::pair<QStringList, const char*>> cases = {
+        {{"--norad", "99a", "--token", "abc"}, "A NORAD ID is a whole number from 1 to 999999999."},
+        {{"--norad", "99999", "--token", "abc", "--from", "2026-12-01T00:00:00"},
+         "Bad --from 2026-12-01T00:00:00: give an ISO 8601 UTC time such as 2026-12-01T00:00:00Z"},
+        {{"--norad", "99999", "--token", "abc", "--from", "2026-12-02T00:00:00Z", "--to",
+          "2026-12-01T00:00:00Z"},
+         "--from is after --to."},
+        {{"--norad", "99999", "--token", "abc", "--network-url", "http://db.example/?x=1"},
+         "Bad --network-url: The telemetry endpoint is a URL without ? or #."},
+        {{"--norad", "99999", "--token", "abc def"}, "An API token is letters and digits"},
+        {{"--norad", "99999", "--token", "abc", "pass.kss"}, "--fetch-network takes no LOG."},
+        {{"--token", "abc"}, "--fetch-network needs --norad ID."},
+    };
+    for (const auto& [extra, says] : cases) {
+        QProcess decode;
+        decode.start(QStringLiteral(CORVANE_DECODE),
+                     QStringList{QStringLiteral("--archive"), path, QStringLiteral("--fetch-network"),
+                                 QStringLiteral("--network-url"), url} +
+                         extra);
+        ASSERT_TRUE(decode.waitForFinished(20000));
+        EXPECT_EQ(decode.exitCode(), 2) << says;
+        EXPECT_TRUE(decode.readAllStandardError().startsWith(says)) << says;
+    }
+    EXPECT_TRUE(server.targets().empty());
+    EXPECT_FALSE(QFile::exists(path));
+
+    QProcess refused;
+    refused.start(QStringLiteral(CORVANE_DECODE),
+                  {QStringLiteral("--archive"), path, QStringLiteral("--fetch-network"),
+                   QStringLiteral("--norad"), QStringLiteral("99999"), QStringLiteral("--network-url"), url,
+                   QStringLiteral("--token"), QStringLiteral("secret0wrong0token")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(refused.exitCode(), 1);
+    const QByteArray said = refused.readAllStandardOutput() + refused.readAllStandardError();
+    EXPECT_TRUE(said.contains("refused the API token (HTTP 401)")) << said.toStdString();
+    EXPECT_FALSE(said.contains("secret0wrong0token")) << said.toStdString();
+}
+
+} // namespace
+} // namespace corvane
