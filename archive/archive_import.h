@@ -48,7 +48,10 @@ constexpr int MaxProblemsKept = 20;
 // transaction a batch, so the memory it takes does not grow with the log, and an import that
 // ends early (a crash, a failed write, kill -9) leaves whole batches only: importing the log
 // again completes it. A stop by the progress report commits the frames read so far. The archive
-// itself is refused as a log. Runs on the archive's thread; progress is reported there.
+// itself is refused as a log, and so is a file that holds no KISS frame at all (a picture), as
+// File > Open refuses it. A file of the SatNOGS database (its data export CSV or telemetry JSON,
+// told by its content) goes in as ImportNetworkFile() takes it. Runs on the archive's thread;
+// progress is reported there.
 ImportResult ImportLog(Archive& archive, const ImportRequest& request);
 
 } // namespace corvane

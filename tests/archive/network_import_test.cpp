@@ -134,7 +134,7 @@ const std::vector<FileCase> FileCases = {
      "page.json",
      R"({"count": 3, "next": null, "previous": null, "results": [)" +
          JsonItem(Hex(A1), "2026-12-13T14:05:09Z", "DL1ABC-JN49fr") + ", " +
-         JsonItem(Hex(A1), "2026-12-13T12:07:11Z", "OK2XYZ-JN79") + ", " +
+         JsonItem(Hex(A1), "2026-12-13T12:07:11.000250Z", "OK2XYZ-JN79") + ", " +
          JsonItem(Hex(A1), "2026-12-13T14:06:10Z", "DL1ABC-JN49fr") + "]}",
      ImportResult::Done,
      1,
