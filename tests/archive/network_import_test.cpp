@@ -10,6 +10,7 @@
 #include "network_import.h"
 #include "share_queue.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -262,6 +263,27 @@ TEST(NetworkImport, RefusesAJsonFileBeyondTheLimit) {
                                                "instead")))
         << r.error.toStdString();
     EXPECT_EQ(archive.frameCount(), 0);
+}
+
+// corvane-decode --import takes the export as it takes a log, and names the lines it left out.
+TEST(NetworkImport, TheCommandNamesTheLinesLeftOut) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("station.sqlite"));
+    const QString csv =
+        WriteFile(dir.filePath(QStringLiteral("export.csv")),
+                  "2026-12-13 14:05:09|" + Hex(A1) + "\n2026-12-13 14:05:10 " + Hex(A2) + "\n");
+    QProcess decode;
+    decode.start(QStringLiteral(CORVANE_DECODE),
+                 {QStringLiteral("--archive"), path, QStringLiteral("--import"), csv});
+    ASSERT_TRUE(decode.waitForFinished(30000));
+    EXPECT_EQ(decode.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(decode.readAllStandardOutput()),
+              QStringLiteral(
+                  "%1: 1 telemetry frames added, 0 duplicates skipped, 0 other frames ignored, 1 dropped as "
+                  "malformed; archive %2\n")
+                  .arg(csv, path));
+    EXPECT_EQ(QString::fromUtf8(decode.readAllStandardError()),
+              QStringLiteral("%1: left out line 2: no '|' between time and frame\n").arg(csv));
 }
 
 } // namespace
