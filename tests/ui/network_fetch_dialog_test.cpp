@@ -28,6 +28,7 @@ const QByteArray Token = "0123456789abcdef";
 
 std::vector<TelemetryServer::Item> Items(int n) {
     std::vector<TelemetryServer::Item> items;
+    items.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i)
         items.push_back({ArchivedFrame(1254124800u + std::uint32_t(i) * 60, i).mid(1).toHex(),
                          Dec1Ms + i * 1000, "DL1ABC-JN49fr"});
