@@ -5,6 +5,7 @@
 
 #include "archive_writer.h"
 #include "log_source.h"
+#include "network_import.h"
 #include "report_file.h"
 #include "wal_checkpointer.h"
 
@@ -116,6 +117,8 @@ ImportResult ImportLog(Archive& archive, const ImportRequest& request) {
             return Failure(
                 result, ImportResult::CannotRead,
                 QStringLiteral("Cannot read %1: it is the archive itself").arg(ShownPath(request.log)));
+    if (const NetworkFileKind kind = NetworkFileKindOf(request.log); kind != NetworkFileKind::None)
+        return ImportNetworkFile(archive, request, kind);
     LogFileSource source(request.log);
     if (const auto reason = source.open())
         return Failure(result, ImportResult::CannotRead,
@@ -140,6 +143,12 @@ ImportResult ImportLog(Archive& archive, const ImportRequest& request) {
             result, ImportResult::CannotRead,
             QStringLiteral("Cannot read %1: %2").arg(ShownPath(request.log), source.errorString()));
     if (fed == Fed::Stopped) return Failure(result, ImportResult::Stopped, QString());
+    // As File > Open says it: a picture or an empty file is no log, rather than a log of nothing.
+    if (result.stats.ax25 == 0 && result.stats.timestamps == 0)
+        return Failure(
+            result, ImportResult::CannotRead,
+            QStringLiteral("Cannot read %1: it holds no KISS frame: it is not a log of received packets")
+                .arg(ShownPath(request.log)));
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "progress.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace corvane {
 
@@ -32,7 +33,13 @@ struct ImportResult {
     qint64 added = 0;
     qint64 duplicates = 0; // among them dated: a twin with no reception time got this one's
     qint64 dated = 0;
+    // A file of the SatNOGS database: its lines or objects left out ("line 12: why"), the first
+    // MaxProblemsKept of them; each is counted in stats.dropped.
+    QStringList problems;
 };
+
+// Lines or objects left out that an import names; the rest are counted only.
+constexpr int MaxProblemsKept = 20;
 
 // Adds the telemetry frames of a log to the archive, read through the frame road: each frame
 // with its satellite time, the time of a KISS timestamp frame before it where there is one, and
@@ -41,7 +48,10 @@ struct ImportResult {
 // transaction a batch, so the memory it takes does not grow with the log, and an import that
 // ends early (a crash, a failed write, kill -9) leaves whole batches only: importing the log
 // again completes it. A stop by the progress report commits the frames read so far. The archive
-// itself is refused as a log. Runs on the archive's thread; progress is reported there.
+// itself is refused as a log, and so is a file that holds no KISS frame at all (a picture), as
+// File > Open refuses it. A file of the SatNOGS database (its data export CSV or telemetry JSON,
+// told by its content) goes in as ImportNetworkFile() takes it. Runs on the archive's thread;
+// progress is reported there.
 ImportResult ImportLog(Archive& archive, const ImportRequest& request);
 
 } // namespace corvane

@@ -51,7 +51,7 @@ const std::array<std::vector<const char*>, ArchiveVersion> Steps = {{
         // The frames still to send, in order, without reading those answered.
         "CREATE INDEX share_waiting ON share (id) WHERE state = 0",
     },
-    // The summaries the window's chart and navigator read instead of every frame.
+    // 2 -> 3: the summaries the window's chart and navigator read instead of every frame.
     {
         // Per interval of satellite time (level: its width in seconds; start: its first second)
         // the frames' count, their first and last time, and per shown channel the lowest, highest
@@ -67,6 +67,27 @@ const std::array<std::vector<const char*>, ArchiveVersion> Steps = {{
         " id INTEGER PRIMARY KEY CHECK (id = 1),"
         " calibration BLOB NOT NULL,"
         " built_through INTEGER NOT NULL)",
+    },
+    // 3 -> 4: the SatNOGS network's stations that heard a frame, and how far fetching reached.
+    {
+        // A station of the network as it names itself ("DL1ABC-JN49fr"); '' for a frame the
+        // database's data export gives without naming who heard it.
+        "CREATE TABLE observer ("
+        " id INTEGER PRIMARY KEY,"
+        " name TEXT NOT NULL UNIQUE)",
+        // Who of the network heard a frame and when (ms since 1970 UTC), once an observer: the
+        // frame itself is stored once, whoever heard it. The station's own reception stays in
+        // frame.received_ms, which a network's copy never sets.
+        "CREATE TABLE heard ("
+        " frame INTEGER NOT NULL REFERENCES frame (id),"
+        " observer INTEGER NOT NULL REFERENCES observer (id),"
+        " received_ms INTEGER NOT NULL,"
+        " PRIMARY KEY (frame, observer)) WITHOUT ROWID",
+        // For each satellite fetched: the latest reception time of a run that ended whole; the next
+        // run asks for what is newer.
+        "CREATE TABLE network_fetch ("
+        " satellite INTEGER PRIMARY KEY,"
+        " through_ms INTEGER NOT NULL)",
     },
 }};
 

@@ -11,7 +11,7 @@ namespace corvane {
 // The version of the archive's tables this program writes, kept in PRAGMA user_version. An
 // archive of a newer version is refused, never altered; one of an older version is brought up
 // to date, a version a step.
-constexpr int ArchiveVersion = 3;
+constexpr int ArchiveVersion = 4;
 
 // PRAGMA application_id of every archive ("CRVA"): tells an archive from another program's
 // SQLite database.

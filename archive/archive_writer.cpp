@@ -9,7 +9,15 @@ namespace corvane {
 namespace {
 
 QLatin1String KindName(FrameSource::Kind kind) {
-    return kind == FrameSource::Log ? QLatin1String("log") : QLatin1String("tnc");
+    switch (kind) {
+    case FrameSource::Log:
+        return QLatin1String("log");
+    case FrameSource::Tnc:
+        return QLatin1String("tnc");
+    case FrameSource::Network:
+        break;
+    }
+    return QLatin1String("network");
 }
 
 } // namespace

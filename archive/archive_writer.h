@@ -12,9 +12,10 @@
 
 namespace corvane {
 
-// Where frames came from: a log file (its absolute path) or a TNC (its host:port).
+// Where frames came from: a log file (its absolute path), a TNC (its host:port) or the SatNOGS
+// network (a file of the database: its absolute path; a fetch: the telemetry endpoint's URL).
 struct FrameSource {
-    enum Kind { Log, Tnc };
+    enum Kind { Log, Tnc, Network };
     Kind kind = Log;
     QString name;
 };

@@ -53,6 +53,8 @@ int Import(Archive& archive, const QStringList& logs, QTextStream& out, QTextStr
     int status = Success;
     for (const QString& log : logs) {
         const ImportResult imported = ImportLog(archive, {log});
+        for (const QString& problem : imported.problems)
+            err << ShownPath(log) << ": left out " << problem << Qt::endl;
         if (imported.status != ImportResult::Done) {
             err << imported.error << Qt::endl;
             status = SomeLogFailed;

@@ -2,6 +2,7 @@
 
 #include "archive_command.h"
 #include "audio_command.h"
+#include "fetch_command.h"
 #include "file_names.h"
 #include "listen_command.h"
 #include "load_log.h"
@@ -138,6 +139,7 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     const ArchiveOptions archive(parser);
     const ShareOptions share(parser);
     const AudioOptions audio(parser);
+    const FetchOptions fetch(parser);
     parser.addPositionalArgument(QStringLiteral("LOG"),
                                  QStringLiteral("KISS log files to decode (recordings with --audio)."),
                                  QStringLiteral("LOG..."));
@@ -154,6 +156,7 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
         return Success;
     }
     const QStringList logs = parser.positionalArguments();
+    if (fetch.isSet()) return RunFetchCommand(fetch, logs, out, err);
     if (const auto usage = audio.usageError(logs)) {
         err << *usage << Qt::endl;
         return UsageOrCalibration;

@@ -6,8 +6,10 @@
 #include "file_dialog.h"
 #include "form1_texts.h"
 #include "message_box.h"
+#include "network_fetch_dialog.h"
 #include "report_file.h"
 #include "summary_build.h"
+#include "station_settings.h"
 #include "window_settings.h"
 
 #include <QAction>
@@ -109,6 +111,9 @@ ArchiveMenu::ArchiveMenu(QMenu* menu, ArchiveHost& host, const ArchiveMenuSetup&
     MenuArchiveExport = menu->addAction(QStringLiteral("&Export CSV..."), this, &ArchiveMenu::exportCsv);
     MenuArchiveExport->setObjectName(QStringLiteral("MenuArchiveExport"));
     MenuArchiveExport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    MenuArchiveFetch =
+        menu->addAction(QStringLiteral("Fetch &Network Frames..."), this, &ArchiveMenu::fetchNetwork);
+    MenuArchiveFetch->setObjectName(QStringLiteral("MenuArchiveFetch"));
     MenuArchiveFile = menu->addAction(QStringLiteral("Archive &File..."), this, &ArchiveMenu::chooseArchive);
     MenuArchiveFile->setObjectName(QStringLiteral("MenuArchiveFile"));
     menu->addSeparator();
@@ -180,10 +185,22 @@ void ArchiveMenu::showArchive() {
 }
 
 void ArchiveMenu::importChosen() {
-    const QStringList logs =
-        setup_.files.getOpenFileNames(host_.dialogParent(), QStringLiteral("Import Logs"),
-                                      setup_.settings.lastFolder(), QLatin1String(texts::LogFilters));
+    const QStringList logs = setup_.files.getOpenFileNames(
+        host_.dialogParent(), QStringLiteral("Import Logs"), setup_.settings.lastFolder(),
+        QStringLiteral("Logs and SatNOGS DB files (*.kss *.csv *.json);;%1")
+            .arg(QLatin1String(texts::LogFilters)));
     if (!logs.isEmpty()) importLogs(logs);
+}
+
+// Archive > Fetch Network Frames...: one dialog, kept while the window lives.
+void ArchiveMenu::fetchNetwork() {
+    auto* dialog = host_.dialogParent()->findChild<NetworkFetchDialog*>();
+    if (!dialog)
+        dialog = new NetworkFetchDialog(
+            setup_.archive, [this] { return archivePath(); },
+            LoadStationSettings(*OpenSharedSettings()).noradId, host_.dialogParent());
+    dialog->show();
+    dialog->raise();
 }
 
 // Archive > Import Logs...: each log's telemetry frames into the archive (created when there is

@@ -72,6 +72,7 @@ public:
     void importLogs(const QStringList& logs);
     void exportCsv();
     void chooseArchive();
+    void fetchNetwork();
 
 signals:
     // A job of the menu has ended and its outcome is shown, however it ended.
@@ -90,6 +91,7 @@ private:
     QAction* MenuArchiveImport;
     QAction* MenuArchiveExport;
     QAction* MenuArchiveFile;
+    QAction* MenuArchiveFetch;
     QAction* MenuArchiveKeepLive;
 };
 

@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "observer_line.h"
 
 #include "app_icon.h"
 #include "chart_frame.h"
@@ -243,6 +244,8 @@ void Form1::buildStatusBar() {
     liveStatus_ = new LiveIndicator(bar);
     navigator_ = new FrameNavigator(forms_.numberLocale(), bar);
     bar->addWidget(Text4, 1);
+    bar->addPermanentWidget(new ObserverLine(
+        *model_, [this] { return archive_ ? archive_->archivePath() : QString(); }, bar));
     bar->addPermanentWidget(sharing_->statusWord());
     bar->addPermanentWidget(liveStatus_);
     bar->addPermanentWidget(navigator_);

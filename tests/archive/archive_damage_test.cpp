@@ -92,6 +92,7 @@ public: // the damage of each case works on the fixture
     // {short} for it 100 bytes short.
     QString says(const char* text) const {
         return QString::fromUtf8(text)
+            .replace(QLatin1Char('#'), QString::number(ArchiveVersion))
             .replace(QLatin1Char('@'), archive)
             .replace(QLatin1Char('%'), dir.path())
             .replace(QLatin1String("{pages}"), QString::number(pages))

@@ -53,9 +53,11 @@ TEST_F(Form1ArchiveTest, TheMenuSitsBetweenFileAndTlmFile) {
     QStringList items;
     for (const QAction* item : find<QMenu>(QStringLiteral("MnuArchive"))->actions())
         if (!item->isSeparator()) items << item->text();
-    EXPECT_EQ(items.join(u'|').toStdString(),
-              "&Show Archive|&Import Logs...|&Export CSV...|Archive &File...|&Keep Live Frames|S&haring...|"
-              "Share Imported Fra&mes...");
+    EXPECT_EQ(
+        items.join(u'|').toStdString(),
+        "&Show Archive|&Import Logs...|&Export CSV...|Fetch &Network Frames...|Archive &File...|&Keep Live "
+        "Frames|S&haring...|"
+        "Share Imported Fra&mes...");
     EXPECT_TRUE(action(QStringLiteral("MenuArchiveKeepLive"))->isChecked()) << "on before any choice";
 }
 
