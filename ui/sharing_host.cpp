@@ -43,30 +43,33 @@ void SharingHost::startUploader() {
     uploader_.reset();
     unreachable_.clear();
     if (station_.sharing && !StationIncomplete(station_)) {
-        auto uploader = std::make_unique<Uploader>(setup_.archive(), station_, setup_.uploader);
-        connect(uploader.get(), &Uploader::countsChanged, this, &SharingHost::showCounts);
-        connect(uploader.get(), &Uploader::unreachable, this, [this](const QString& reason) {
+        uploader_ = std::make_unique<BackgroundUploader>(thread_.thread(), setup_.archive(), station_,
+                                                         setup_.uploader);
+        BackgroundUploader* uploader = uploader_.get();
+        connect(uploader, &BackgroundUploader::countsChanged, this, &SharingHost::showCounts);
+        connect(uploader, &BackgroundUploader::unreachable, this, [this](const QString& reason) {
             unreachable_ = reason;
             showCounts();
         });
-        connect(uploader.get(), &Uploader::back, this, [this] {
+        connect(uploader, &BackgroundUploader::back, this, [this] {
             unreachable_.clear();
             showCounts();
         });
-        connect(uploader.get(), &Uploader::failed, this, [this](const QString& message) {
+        connect(uploader, &BackgroundUploader::failed, this, [this](const QString& message) {
             setup_.messages.critical(window_, QLatin1String(SharingTitle),
                                      message + QStringLiteral("\n\nNo more frames are shared in this run."));
         });
-        if (const auto message = uploader->start())
-            setup_.messages.critical(window_, QLatin1String(SharingTitle), *message);
-        else
-            uploader_ = std::move(uploader);
+        connect(uploader, &BackgroundUploader::startFailed, this, [this](const QString& message) {
+            uploader_.release()->deleteLater(); // it is the sender
+            showCounts();
+            setup_.messages.critical(window_, QLatin1String(SharingTitle), message);
+        });
     }
     showCounts();
 }
 
 void SharingHost::showCounts() {
-    if (!uploader_) {
+    if (!uploader_ || !uploader_->started()) {
         SharingStatus->hide();
         return;
     }
@@ -94,7 +97,7 @@ void SharingHost::queueChanged() {
 
 void SharingHost::editSettings() {
     std::vector<ShareRefusal> refusals;
-    if (uploader_) refusals = uploader_->lastRefusals(50);
+    if (uploader_) refusals = uploader_->refusals();
     const auto chosen = setup_.dialog.ask(window_, station_, refusals);
     if (!chosen) return;
     station_ = *chosen;

@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace corvane::testing {
@@ -124,7 +126,7 @@ TEST_F(Form1Test, SharingShowsTheCountsAndSharesImportedFrames) {
     action(QStringLiteral("MenuArchiveSharing"))->trigger();
     EXPECT_EQ(sharingDialog.calls, 1);
     EXPECT_FALSE(sharingDialog.offered.sharing);
-    EXPECT_TRUE(status->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->isVisible(); }, 10000)) << "counted on its thread";
     EXPECT_EQ(status->text().toStdString(), "shared 0, waiting 0, refused 0");
 
     action(QStringLiteral("MenuArchiveShareImported"))->trigger();
@@ -146,6 +148,38 @@ TEST_F(Form1Test, SharingShowsTheCountsAndSharesImportedFrames) {
     EXPECT_EQ(settings.value(QStringLiteral("sharing/callSign")).toString(), "DL1ABC");
     EXPECT_EQ(settings.value(QStringLiteral("sharing/serverUrl")).toString(), server.url());
     EXPECT_TRUE(settings.value(QStringLiteral("sharing/enabled")).toBool());
+}
+
+// Another program holds the archive (no other connection may read or write it) when sharing is
+// switched on: the window goes on at once, without a word, and sharing starts once it is let go.
+TEST_F(Form1Test, SharingStartsWithoutTheWindowWaitingForAHeldArchive) {
+    SidsServer server;
+    ASSERT_TRUE(server.listen()) << server.error().toStdString();
+    const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
+    StoreFrames(path, Pass(2));
+    auto* status = find<QLabel>(QStringLiteral("SharingStatus"));
+    form();
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(path);
+        ASSERT_TRUE(holder.open());
+        QSqlQuery hold(holder);
+        ASSERT_TRUE(hold.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
+        ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        ASSERT_TRUE(hold.exec(QStringLiteral("SELECT count(*) FROM frame"))) << "the lock is taken";
+
+        sharingDialog.answer = TestStation(server.url());
+        action(QStringLiteral("MenuArchiveSharing"))->trigger();
+        // Back before the uploader could open the archive: nothing said, nothing shown yet.
+        EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text.toStdString();
+        EXPECT_FALSE(status->isVisible());
+        hold.finish();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->isVisible(); }, 10000));
+    EXPECT_EQ(status->text().toStdString(), "shared 0, waiting 0, refused 0");
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 } // namespace
