@@ -8,6 +8,7 @@
 #include "live_archive.h"
 #include "report_file.h"
 #include "share_command.h"
+#include "share_queue.h"
 #include "station_settings.h"
 
 #include <QDateTime>
@@ -200,7 +201,7 @@ int RunListenWithArchive(const QString& archivePath, const TextForms& forms, con
         return UsageOrArchive;
     }
     LiveArchiveOptions options;
-    options.share = share != nullptr;
+    if (share) options.hook = QueueStoredFrames();
     LiveArchive archive(path, setup.address.text(), options);
     if (const auto message = archive.start()) {
         err << *message << Qt::endl;

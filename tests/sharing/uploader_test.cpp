@@ -506,7 +506,7 @@ TEST_F(UploaderTest, ProxyFromTheEnvironmentIsUsed) {
 // Frames received live while sharing join the queue with the batch that stores them, and go out.
 TEST_F(UploaderTest, LiveFramesAreQueuedAndSent) {
     LiveArchiveOptions options;
-    options.share = true;
+    options.hook = QueueStoredFrames();
     options.flushMs = 20;
     LiveArchive live(archive, QStringLiteral("127.0.0.1:8001"), options);
     ASSERT_EQ(live.start(), std::nullopt);
