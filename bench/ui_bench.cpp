@@ -405,6 +405,10 @@ struct QuietDialogs final : FileDialog, CriticalMessageBox, ExportDialog, Listen
     }
     void critical(QWidget*, const QString&, const QString& text) override { said << text; }
     void information(QWidget*, const QString&, const QString& text) override { said << text; }
+    bool question(QWidget*, const QString&, const QString& text) override {
+        said << text;
+        return true;
+    }
     std::optional<SatelliteTimeRange> ask(QWidget*, const SatelliteTimeRange& span) override { return span; }
     std::optional<ListenChoice> ask(QWidget*, const ListenChoice&) override { return listen; }
     QString log, save;

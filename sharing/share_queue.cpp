@@ -39,6 +39,21 @@ bool ShareQueue::prepare(QSqlQuery& query, const char* sql) {
     return query.prepare(QString::fromLatin1(sql)) || fail(query);
 }
 
+std::optional<ShareQueue::Unqueued> ShareQueue::countArchived(std::optional<qint64> nowMs) {
+    QSqlQuery query(archive_.database());
+    query.prepare(
+        QStringLiteral("SELECT coalesce(sum(received_ms BETWEEN ? AND ?), 0), count(*) FROM frame WHERE id "
+                       "NOT IN (SELECT frame FROM share)"));
+    query.addBindValue(EarliestReceptionMs);
+    query.addBindValue(Now(nowMs) + ReceptionAheadMs);
+    if (!query.exec() || !query.next()) {
+        fail(query);
+        return std::nullopt;
+    }
+    const qint64 withTime = query.value(0).toLongLong();
+    return Unqueued{withTime, query.value(1).toLongLong() - withTime};
+}
+
 std::optional<qint64> ShareQueue::queueArchived(std::optional<qint64> nowMs) {
     QSqlQuery query(archive_.database());
     query.prepare(

@@ -56,6 +56,14 @@ class ShareQueue {
 public:
     explicit ShareQueue(Archive& archive);
 
+    // The archive's frames never queued: those queueArchived() would queue, and those it leaves out
+    // for want of a plausible reception time.
+    struct Unqueued {
+        qint64 withTime = 0;
+        qint64 withoutTime = 0;
+        friend bool operator==(const Unqueued&, const Unqueued&) = default;
+    };
+    std::optional<Unqueued> countArchived(std::optional<qint64> nowMs = std::nullopt);
     // Queues every frame of the archive that has a plausible reception time (nowMs: the system's
     // clock when none) and was never queued, in the order of reception; how many joined.
     std::optional<qint64> queueArchived(std::optional<qint64> nowMs = std::nullopt);

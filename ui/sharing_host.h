@@ -1,6 +1,7 @@
 #pragma once
 
 #include "background_uploader.h"
+#include "share_queue.h"
 #include "station_settings.h"
 
 #include <QObject>
@@ -57,6 +58,9 @@ public:
 private:
     void startUploader();
     void showCounts();
+    // Share Imported Frames...: says what would go where and asks, then queues them.
+    void askToShare(const QString& path, const ShareQueue::Unqueued& frames);
+    void queueImported(const QString& path);
 
     SharingHostSetup setup_;
     QWidget* window_;
