@@ -517,9 +517,10 @@ TEST_F(UploaderTest, LiveFramesAreQueuedAndSent) {
         QByteArray frame = testing::ArchivedFrame(1254124800u + std::uint32_t(i), 100 + i) + char(0xC0);
         live.frameStored(std::size_t(i) + 1, {reinterpret_cast<const std::uint8_t*>(frame.constData()),
                                               int(frame.size()), 1254124800042 + qint64(i) * 1000});
-        if (i % 20 == 19) {
+        if (i % 20 == 19) { // the next batch once this one is being sent
             live.flush();
-            QTest::qWait(5);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return server.requests().size() > std::size_t(i - 19); }, WaitMs));
         }
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.accepted().size() == 60 && u->idle(); }, WaitMs));

@@ -5,6 +5,7 @@
 #include "share_kit.h"
 #include "sharing_dialog.h"
 #include "sids_server.h"
+#include "test_frame_sender.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -83,10 +84,14 @@ TEST(SharingDialogBox, SendsATestFrameAndShowsTheAnswer) {
     auto* result = Find<QLabel>(&box, QStringLiteral("SharingTestResult"));
     auto* send = Find<QPushButton>(&box, QStringLiteral("SharingTestButton"));
     EXPECT_EQ(send->text(), QStringLiteral("Send &Test Frame"));
-    QTest::qWait(100);
-    EXPECT_TRUE(server.requests().empty()); // nothing before the button is pressed
+    // Nothing before the button is pressed: no send under way, none arrived.
+    auto* sender = box.findChild<TestFrameSender*>();
+    ASSERT_NE(sender, nullptr);
+    EXPECT_FALSE(sender->busy());
+    EXPECT_TRUE(server.requests().empty());
 
     send->click();
+    EXPECT_TRUE(sender->busy());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return result->text().startsWith(QStringLiteral("The server")); }, 10000));
     EXPECT_EQ(result->text().toStdString(), "The server took the test frame (HTTP 201).");
