@@ -3,11 +3,11 @@
 #include "archive_schema.h"
 #include "file_names.h"
 #include "input_file.h"
+#include "output_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -111,33 +111,6 @@ bool MakeFolders(const QByteArray& folder) {
     return ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A name in the folder of path that no other file has: created here, empty. It is short and
-// independent of the archive's own name, so that an archive's name may take what a file name
-// takes less the files SQLite keeps beside it.
-std::optional<QString> ReserveBeside(const QString& path, QString* reserved) {
-    static constexpr char Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = FolderOf(path) + QStringLiteral("/corvane-archive-");
-        for (int i = 0; i < 6; ++i)
-            name += QLatin1Char(Chars[QRandomGenerator::global()->bounded(int(sizeof Chars - 1))]);
-        name += QStringLiteral(".new");
-        const int fd =
-            ::open(NativePath(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            *reserved = name;
-            return std::nullopt;
-        }
-        if (errno != EEXIST) return qt_error_string(errno);
-    }
-    return QStringLiteral("no free name for a new file beside it");
-}
-
-void RemoveWithCompanions(const QString& path) {
-    for (const QString& file : ArchiveAndSideFiles(path))
-        ::unlink(NativePath(file).constData());
-}
-
 // The tables of a new archive, in write-ahead-log mode, written into the empty file at path.
 std::optional<QString> Initialise(const QString& path) {
     static std::atomic<int> counter{0};
@@ -160,25 +133,6 @@ std::optional<QString> Initialise(const QString& path) {
     }
     QSqlDatabase::removeDatabase(connection);
     return failure;
-}
-
-// Moves from into place at to unless a file is there already (then false, and from stays).
-bool MoveIntoPlace(const QString& from, const QString& to, int* error) {
-    const QByteArray f = NativePath(from), t = NativePath(to);
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) {
-        *error = errno;
-        return false;
-    }
-#endif
-    // A file system without renameat2's choice: a hard link fails as well where a file is.
-    if (::link(f.constData(), t.constData()) != 0) {
-        *error = errno;
-        return false;
-    }
-    ::unlink(f.constData());
-    return true;
 }
 
 } // namespace
@@ -301,17 +255,10 @@ std::optional<QString> CreateArchiveFile(const QString& path) {
     if (!FolderTakesFiles(path))
         return QStringLiteral("the folder %1 is not writable (%2)")
             .arg(ShownPath(folder), qt_error_string(errno));
-    QString building;
-    if (auto reason = ReserveBeside(path, &building)) return reason;
-    if (auto reason = Initialise(building)) {
-        RemoveWithCompanions(building);
-        return reason;
-    }
-    int error = 0;
-    if (!MoveIntoPlace(building, path, &error)) {
-        RemoveWithCompanions(building);
-        if (error != EEXIST) return qt_error_string(error);
-    }
+    // Built under a temporary name beside it; the files SQLite keeps beside that name go with it.
+    const CreateResult made = CreateWhole(
+        path, {}, Initialise, {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")});
+    if (!made.ok) return made.reason;
     return std::nullopt;
 }
 

@@ -47,10 +47,10 @@ constexpr int SideFileSuffixBytes = 8;
 // Why the archive's name leaves no room for those files in its folder; nothing when it does.
 std::optional<QString> NameTooLong(const QString& path);
 
-// Makes a new empty archive at path (and its folder where missing): built under a short name of
-// its own beside it and moved into place only when complete, so path holds a whole archive or
-// nothing. A file that appeared at path meanwhile is kept: two programs that make the same
-// archive at once both end up with the one that was first. The reason when it fails; a name too
+// Makes a new empty archive at path (and its folder where missing): built under a temporary name
+// beside it and moved into place only when complete (CreateWhole, with the output's checks), so
+// path holds a whole archive or nothing. A file that appeared at path meanwhile is kept: two programs that
+// make the same archive at once both end up with the one that was first. The reason when it fails; a name too
 // long for the files beside it is refused before anything is made.
 std::optional<QString> CreateArchiveFile(const QString& path);
 

@@ -9,7 +9,6 @@
 #include "kiss_reader.h"
 
 #include <QDateTime>
-#include <QSqlQuery>
 
 #include <chrono>
 #include <cstring>
@@ -133,18 +132,22 @@ void LiveArchive::run(const std::function<void(std::optional<QString>)>& opened)
         opened(writer.failure());
         return;
     }
-    QSqlQuery queue(archive.database());
-    if (options_.share && !queue.prepare(QStringLiteral("INSERT OR IGNORE INTO share (frame) VALUES (?)"))) {
-        opened(archive.failure("write", queue.lastError()));
-        return;
+    std::unique_ptr<StoredFrameHook> hook;
+    if (options_.hook) {
+        QString why;
+        hook = options_.hook(archive, &why);
+        if (!hook) {
+            opened(why);
+            return;
+        }
     }
     opened(std::nullopt);
-    while (commitWaiting(writer, queue)) {
+    while (commitWaiting(writer, hook.get())) {
     }
 }
 
 // Waits for a batch (or the oldest frame's time, a flush, the end) and commits it.
-bool LiveArchive::commitWaiting(ArchiveWriter& writer, QSqlQuery& queue) {
+bool LiveArchive::commitWaiting(ArchiveWriter& writer, StoredFrameHook* hook) {
     std::string bytes;
     std::vector<Waiting> frames;
     {
@@ -163,6 +166,7 @@ bool LiveArchive::commitWaiting(ArchiveWriter& writer, QSqlQuery& queue) {
     bool ok = writer.beginBatch();
     qint64 added = 0;
     qint64 queued = 0;
+    QString hookFailure;
     for (std::size_t i = 0; ok && i < frames.size(); ++i) {
         const Waiting& w = frames[i];
         std::memcpy(frame, bytes.data() + w.offset, std::size_t(w.size));
@@ -171,16 +175,19 @@ bool LiveArchive::commitWaiting(ArchiveWriter& writer, QSqlQuery& queue) {
         const auto result = writer.add({frame, w.size, times.time(times.count()), w.receivedMs});
         ok = result.has_value();
         added += result == FrameAdded::New ? 1 : 0;
-        if (ok && options_.share) {
-            queue.addBindValue(writer.lastFrameId());
-            ok = queue.exec() || writer.fail(queue.lastError());
-            queued += queue.numRowsAffected() > 0 ? 1 : 0;
+        if (ok && hook) {
+            const auto took =
+                hook->frameStored(writer.lastFrameId(), {FrameSource::Tnc, source_}, w.receivedMs);
+            if (!took) hookFailure = hook->failure();
+            ok = took.has_value();
+            queued += took.value_or(false) ? 1 : 0;
         }
     }
     if (ok) ok = writer.commitBatch();
     if (!ok) {
         writer.rollbackBatch();
-        fail(writer.failure() + QStringLiteral("; the frames received from now on are in the log only"));
+        fail((hookFailure.isEmpty() ? writer.failure() : hookFailure) +
+             QStringLiteral("; the frames received from now on are in the log only"));
         return false;
     }
     added_ += added;

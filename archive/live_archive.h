@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive.h"
+#include "archive_writer.h"
 #include "frame_road.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +26,22 @@ namespace corvane {
 // into the database, and an archive read as a log would give its pages as frames.
 std::optional<QString> ArchiveClash(const QString& archivePath, const QString& log);
 
+// What else becomes of each frame the live archive stores, decided outside the archive (sharing's
+// queue): told in the transaction that stores the frame, on the archive's thread, so that what it
+// writes through the archive's connection goes in or fails with the frame's batch.
+class StoredFrameHook {
+public:
+    virtual ~StoredFrameHook() = default;
+    // Frame frameId was stored (or found stored) from source, received at receivedMs: whether the
+    // hook took it; nothing when the archive failed, then failure() says why and the batch is undone.
+    virtual std::optional<bool> frameStored(qint64 frameId, const FrameSource& source, qint64 receivedMs) = 0;
+    virtual const QString& failure() const = 0;
+};
+
+// Makes the hook for the open archive, on the archive's thread; nothing and the message when it
+// cannot.
+using StoredFrameHookMaker = std::function<std::unique_ptr<StoredFrameHook>(Archive& archive, QString* why)>;
+
 struct LiveArchiveOptions {
     int batchFrames = 256; // frames a transaction at most
     int flushMs = 500;     // the longest a frame waits for its commit
@@ -33,8 +51,8 @@ struct LiveArchiveOptions {
     int busyTimeoutMs = DefaultBusyTimeoutMs;
     // The time a frame arrived, for frames that came without one: ms since 1970 UTC.
     std::function<qint64()> clock;
-    // Each frame also joins the queue of frames to share (once), in the batch that stores it.
-    bool share = false;
+    // Told of each frame in the batch that stores it (sharing's queue); none: nothing else happens.
+    StoredFrameHookMaker hook;
 };
 
 // Keeps frames received live in the archive as they arrive: a FrameObserver for the road of a
@@ -75,7 +93,7 @@ public:
 signals:
     // The archive failed; sent once, from the archive's thread.
     void failed(const QString& message);
-    // A batch put frames in the queue of frames to share; from the archive's thread.
+    // The hook took frames of a batch (they joined the queue to share); from the archive's thread.
     void queuedToShare(qint64 frames);
 
 private:
@@ -87,7 +105,7 @@ private:
 
     void run(const std::function<void(std::optional<QString>)>& opened);
     // Takes the frames waiting and commits them; false when the archive failed.
-    bool commitWaiting(class ArchiveWriter& writer, QSqlQuery& queue);
+    bool commitWaiting(ArchiveWriter& writer, StoredFrameHook* hook);
     void fail(const QString& message);
 
     const QString path_;

@@ -10,7 +10,9 @@
 //   - the station archive of a million frames shown (time, stalls, memory), and the chart steps
 //     on its satellite-time axis;
 //   - the longest stall while another program holds the archive and the window is asked to
-//     import, export, show it, choose it and listen into it.
+//     import, export, show it, choose it and listen into it;
+//   - the longest stall while another program holds the archive and the window shares its frames
+//     (needs the tests' telemetry server: built with the tests).
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/corvane_ui_bench [LOG]   (default: the 100 MB bench log)
 //   CORVANE_BENCH_ONLY=small,select,zoom,load,sequence,archive,held picks some of them.
@@ -27,12 +29,17 @@
 #include "history_chart.h"
 #include "listen_dialog.h"
 #include "message_box.h"
+#include "sharing_dialog.h"
 #include "status_line.h"
+#ifdef CORVANE_BENCH_SIDS
+#include "sids_server.h"
+#endif
 
 #include <QAction>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -411,6 +418,10 @@ struct QuietDialogs final : FileDialog, CriticalMessageBox, ExportDialog, Listen
     }
     void critical(QWidget*, const QString&, const QString& text) override { said << text; }
     void information(QWidget*, const QString&, const QString& text) override { said << text; }
+    bool question(QWidget*, const QString&, const QString& text) override {
+        said << text;
+        return true;
+    }
     std::optional<SatelliteTimeRange> ask(QWidget*, const SatelliteTimeRange& span) override { return span; }
     std::optional<ListenChoice> ask(QWidget*, const ListenChoice&) override { return listen; }
     QString log, save;
@@ -482,6 +493,8 @@ void HeldArchive(const QString& self) {
     holder.waitForFinished(10000);
 }
 
+void HeldArchiveWhileSharing(const QString& self);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -505,5 +518,78 @@ int main(int argc, char** argv) {
     if (wanted("sequence")) LogSequence(big);
     if (wanted("archive")) ArchiveWindow();
     if (wanted("held")) HeldArchive(QCoreApplication::applicationFilePath());
+    if (wanted("held")) HeldArchiveWhileSharing(QCoreApplication::applicationFilePath());
     return 0;
 }
+
+namespace {
+
+// Another program holds the archive (a write transaction) while the window shares its frames with
+// a server on 127.0.0.1 that takes every one: the answers wait for the archive, the window must
+// not. The window's longest stall meanwhile.
+void HeldArchiveWhileSharing(const QString& self) {
+#ifdef CORVANE_BENCH_SIDS
+    struct SharingOn final : SharingDialog {
+        std::optional<StationSettings> ask(QWidget*, const StationSettings&,
+                                           const std::vector<ShareRefusal>&) override {
+            return station;
+        }
+        StationSettings station;
+    };
+    QTemporaryDir folder;
+    const QString archive = QDir(folder.path()).filePath(QStringLiteral("archive.sqlite"));
+    QuietDialogs dialogs;
+    dialogs.log = QDir(folder.path()).filePath(QStringLiteral("pass.kss"));
+    QFile::copy(QStringLiteral(CORVANE_SOURCE_DIR "/data/samples/pass.kss"), dialogs.log);
+    {
+        Archive created;
+        if (created.open(archive, Archive::CreateOrOpen)) return;
+        ImportLog(created, ImportRequest{dialogs.log});
+        QSqlQuery received(created.database()); // received an hour ago, a second apart, and queued
+        received.prepare(QStringLiteral("UPDATE frame SET received_ms = ? + id * 1000"));
+        received.addBindValue(QDateTime::currentMSecsSinceEpoch() - 3600 * 1000);
+        if (!received.exec() ||
+            !received.exec(QStringLiteral("INSERT INTO share (frame) SELECT id FROM frame")))
+            return;
+    }
+    testing::SidsServer server;
+    if (!server.listen()) return;
+    SharingOn sharing;
+    sharing.station = {QStringLiteral("DL1ABC"), StationPosition{49.73145, 8.95564}, 99999, server.url(),
+                       true};
+    Form1Setup setup = bench::WindowSetup(folder.path());
+    QSettings(setup.settingsFile, QSettings::IniFormat).setValue(QStringLiteral("archive/path"), archive);
+    setup.messageBox = &dialogs;
+    setup.sharingDialog = &sharing;
+    Form1 form(setup);
+    form.show();
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+    QProcess holder;
+    holder.start(self, {QStringLiteral("--hold"), archive, QString::number(HoldMs)});
+    if (!holder.waitForReadyRead(10000)) {
+        std::printf("held archive while sharing: the holding process did not start\n");
+        return;
+    }
+    StallWatch stalls;
+    stalls.start();
+    for (const char* command : {"MenuArchiveSharing", "MenuArchiveShareImported"})
+        QTimer::singleShot(0,
+                           [&form, command] { form.findChild<QAction*>(QLatin1String(command))->trigger(); });
+    QEventLoop held;
+    QTimer::singleShot(HoldMs + 1000, &held, &QEventLoop::quit);
+    held.exec();
+    std::printf(
+        "archive held by another program for %d ms: longest event-loop stall %lld ms while the window\n"
+        "  shared its frames (%zu requests answered; %s)\n",
+        HoldMs, stalls.longest, server.requests().size(),
+        qPrintable(form.findChild<QWidget*>(QStringLiteral("SharingStatus"))->property("text").toString()));
+    holder.waitForFinished(10000);
+#else
+    (void)self;
+    std::printf("held archive while sharing: not built (needs the tests' telemetry server)\n");
+#endif
+}
+
+} // namespace

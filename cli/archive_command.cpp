@@ -4,10 +4,12 @@
 #include "archive_file.h"
 #include "archive_import.h"
 #include "csv_writer.h"
+#include "exit_status.h"
 #include "file_names.h"
 #include "live_archive.h"
 #include "report_file.h"
 #include "share_command.h"
+#include "share_queue.h"
 #include "station_settings.h"
 
 #include <QDateTime>
@@ -21,8 +23,6 @@
 namespace corvane {
 
 namespace {
-
-enum ExitStatus { Success = 0, SomeLogFailed = 1, UsageOrArchive = 2 };
 
 // An ISO 8601 time with its offset from UTC: 2009-09-28T08:00:00Z, 2009-09-28T10:00:00+02:00,
 // seconds and their fraction optional. Rounded to whole seconds up (the start of a period) or
@@ -50,14 +50,14 @@ QString ImportLine(const QString& log, const ImportResult& r, const QString& arc
 }
 
 int Import(Archive& archive, const QStringList& logs, QTextStream& out, QTextStream& err) {
-    int status = Success;
+    int status = ExitSuccess;
     for (const QString& log : logs) {
         const ImportResult imported = ImportLog(archive, {log});
         for (const QString& problem : imported.problems)
             err << ShownPath(log) << ": left out " << problem << Qt::endl;
         if (imported.status != ImportResult::Done) {
             err << imported.error << Qt::endl;
-            status = SomeLogFailed;
+            status = ExitSomeFailed;
             continue;
         }
         out << ImportLine(ShownPath(log), imported, archive.path()) << Qt::endl;
@@ -76,7 +76,7 @@ int Export(Archive& archive, const ArchiveOptions& options, const ArchiveRun& ru
     const ExportResult exported = ExportCsv(archive, run.forms, request);
     if (exported.status != ExportResult::Done) {
         err << exported.error << Qt::endl;
-        return SomeLogFailed;
+        return ExitSomeFailed;
     }
     // Frames are numbered as the CSV's rows.
     for (const QString& warning : NonFiniteWarnings(exported.nonFinite, run.channelNames, request.csv))
@@ -86,7 +86,7 @@ int Export(Archive& archive, const ArchiveOptions& options, const ArchiveRun& ru
                .arg(exported.frames)
                .arg(ShownPath(request.csv))
         << Qt::endl;
-    return Success;
+    return ExitSuccess;
 }
 
 // The frames of the last batches go out too, for a few seconds at most: what the server has not
@@ -188,7 +188,7 @@ int RunArchiveCommand(const ArchiveOptions& options, const ArchiveRun& run, cons
     if (const auto message = archive.open(options.archive(),
                                           options.exporting() ? Archive::ReadOnly : Archive::CreateOrOpen)) {
         err << *message << Qt::endl;
-        return UsageOrArchive;
+        return ExitUsageOrSetup;
     }
     return options.exporting() ? Export(archive, options, run, out, err) : Import(archive, logs, out, err);
 }
@@ -199,14 +199,14 @@ int RunListenWithArchive(const QString& archivePath, const TextForms& forms, con
     const QString path = archivePath.isEmpty() ? DefaultArchivePath() : archivePath;
     if (const auto clash = ArchiveClash(path, setup.log)) {
         err << *clash << Qt::endl;
-        return UsageOrArchive;
+        return ExitUsageOrSetup;
     }
     LiveArchiveOptions options;
-    options.share = share != nullptr;
+    if (share) options.hook = QueueStoredFrames();
     LiveArchive archive(path, setup.address.text(), options);
     if (const auto message = archive.start()) {
         err << *message << Qt::endl;
-        return UsageOrArchive;
+        return ExitUsageOrSetup;
     }
     std::unique_ptr<Uploader> uploader;
     if (share) {
@@ -219,7 +219,7 @@ int RunListenWithArchive(const QString& archivePath, const TextForms& forms, con
         uploader = std::make_unique<Uploader>(path, *share, sending);
         if (const auto message = uploader->start()) {
             err << *message << Qt::endl;
-            return UsageOrArchive;
+            return ExitUsageOrSetup;
         }
         err << "sharing frames received with " << ShownUrl(share->serverUrl) << " as " << share->callSign
             << Qt::endl;

@@ -2,6 +2,7 @@
 
 #include "archive.h"
 #include "archive_import.h"
+#include "exit_status.h"
 #include "file_names.h"
 #include "recording_decoder.h"
 #include "recording_log.h"
@@ -13,8 +14,6 @@
 namespace corvane {
 
 namespace {
-
-enum ExitStatus { Success = 0, SomeRecordingFailed = 1, UsageOrSetup = 2 };
 
 QString Seconds(double s) {
     return QString::number(s, 'f', 1);
@@ -100,16 +99,16 @@ int RunAudioCommand(const AudioOptions& options, const AudioRun& run, const QStr
                     QTextStream& out, QTextStream& err) {
     if (const QString missing = MissingDemodulator(); !missing.isEmpty()) {
         err << missing << Qt::endl;
-        return UsageOrSetup;
+        return ExitUsageOrSetup;
     }
     Archive archive;
     if (!run.archivePath.isEmpty()) {
         if (const auto message = archive.open(run.archivePath, Archive::CreateOrOpen)) {
             err << *message << Qt::endl;
-            return UsageOrSetup;
+            return ExitUsageOrSetup;
         }
     }
-    int status = Success;
+    int status = ExitSuccess;
     for (const QString& recording : recordings) {
         RecordingLogRequest request;
         request.recording = recording;
@@ -123,7 +122,7 @@ int RunAudioCommand(const AudioOptions& options, const AudioRun& run, const QStr
             err << warning << Qt::endl;
         if (decoded.status != RecordingLogResult::Done) {
             err << decoded.error << Qt::endl;
-            status = SomeRecordingFailed;
+            status = ExitSomeFailed;
             continue;
         }
         QString line = SummaryLine(recording, decoded);
@@ -132,7 +131,7 @@ int RunAudioCommand(const AudioOptions& options, const AudioRun& run, const QStr
             const ImportResult imported = ImportLog(archive, {decoded.logPath});
             if (imported.status != ImportResult::Done) {
                 err << imported.error << Qt::endl;
-                status = SomeRecordingFailed;
+                status = ExitSomeFailed;
             } else {
                 line += ArchivePart(imported, archive.path());
             }

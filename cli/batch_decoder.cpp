@@ -2,6 +2,7 @@
 
 #include "archive_command.h"
 #include "audio_command.h"
+#include "exit_status.h"
 #include "fetch_command.h"
 #include "file_names.h"
 #include "listen_command.h"
@@ -22,8 +23,6 @@
 namespace corvane {
 
 namespace {
-
-enum ExitStatus { Success = 0, SomeLogFailed = 1, UsageOrCalibration = 2 };
 
 // A program without a window reports the core's messages on standard error.
 class ConsoleOps final : public WindowOps {
@@ -145,31 +144,31 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
                                  QStringLiteral("LOG..."));
     if (!parser.parse(arguments)) {
         err << parser.errorText() << Qt::endl << parser.helpText();
-        return UsageOrCalibration;
+        return ExitUsageOrSetup;
     }
     if (parser.isSet(QStringLiteral("help"))) {
         out << parser.helpText();
-        return Success;
+        return ExitSuccess;
     }
     if (parser.isSet(QStringLiteral("version"))) {
         out << "corvane-decode " << QCoreApplication::applicationVersion() << Qt::endl;
-        return Success;
+        return ExitSuccess;
     }
     const QStringList logs = parser.positionalArguments();
     if (fetch.isSet()) return RunFetchCommand(fetch, logs, out, err);
     if (const auto usage = audio.usageError(logs)) {
         err << *usage << Qt::endl;
-        return UsageOrCalibration;
+        return ExitUsageOrSetup;
     }
     // --archive FILE goes with --audio as with --listen: the frames go into it.
     if (const auto usage =
             archive.usageError(parser.isSet(listenOption) || audio.isSet(), logs, share.sharingImported())) {
         err << *usage << Qt::endl;
-        return UsageOrCalibration;
+        return ExitUsageOrSetup;
     }
     if (const auto usage = share.usageError(parser.isSet(listenOption), logs)) {
         err << *usage << Qt::endl;
-        return UsageOrCalibration;
+        return ExitUsageOrSetup;
     }
     std::optional<StationSettings> station;
     const bool sharing =
@@ -181,7 +180,7 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
         station = share.station(remembered, &why);
         if (!station) {
             err << why << Qt::endl;
-            return UsageOrCalibration;
+            return ExitUsageOrSetup;
         }
         if (share.sharingImported())
             return RunShareImported(archive.isSet() ? archive.archive() : DefaultArchivePath(), *station, out,
@@ -189,20 +188,20 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     }
     if (logs.isEmpty() && !archive.exporting()) {
         err << "No log given." << Qt::endl << parser.helpText();
-        return UsageOrCalibration;
+        return ExitUsageOrSetup;
     }
 
     std::optional<TncAddress> tnc;
     if (parser.isSet(listenOption)) {
         if (logs.size() != 1) {
             err << "--listen records into exactly one LOG." << Qt::endl;
-            return UsageOrCalibration;
+            return ExitUsageOrSetup;
         }
         QString why;
         tnc = ParseTncAddress(parser.value(listenOption), &why);
         if (!tnc) {
             err << "Bad --listen " << ShownPath(parser.value(listenOption)) << ": " << why << Qt::endl;
-            return UsageOrCalibration;
+            return ExitUsageOrSetup;
         }
     }
 
@@ -211,14 +210,14 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     if (parser.isSet(localeOption) && locale == QLocale::c() && localeName != QLatin1String("C") &&
         localeName != QLatin1String("POSIX")) {
         err << "Unknown locale: " << ShownPath(localeName) << Qt::endl;
-        return UsageOrCalibration;
+        return ExitUsageOrSetup;
     }
 
     Module1 m;
     ConsoleOps ops(err);
     const QString given = parser.value(calibrationOption);
     const QString calibration = given.isEmpty() ? CalibrationPath(programFolder) : given;
-    if (!LoadCalibration(m, ops, calibration)) return UsageOrCalibration;
+    if (!LoadCalibration(m, ops, calibration)) return ExitUsageOrSetup;
 
     const TextForms forms = parser.isSet(localeOption)
                                 ? TextForms(locale)
@@ -244,7 +243,7 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
     request.keepFrames = false; // one pass from the log to the CSV, in bounded memory
     WrittenInThisRun written;
     const RemoveTempFilesOnSignals removeOnSignals;
-    int status = Success;
+    int status = ExitSuccess;
     for (const QString& log : logs) {
         request.log = log;
         // The calibration table in use, and what an earlier log of the run wrote (unless it was
@@ -257,7 +256,7 @@ int RunDecodeCommand(const QStringList& arguments, const QString& programFolder,
             err << warning << Qt::endl;
         if (loaded.status != LoadResult::Done) {
             err << loaded.error << Qt::endl;
-            status = SomeLogFailed;
+            status = ExitSomeFailed;
             continue;
         }
         written.add(loaded.csvPath, log);

@@ -1,5 +1,6 @@
 #include "share_command.h"
 
+#include "exit_status.h"
 #include "listen_command.h"
 #include "share_answer.h"
 #include "sids_form.h"
@@ -9,12 +10,6 @@
 #include <QUrl>
 
 namespace corvane {
-
-namespace {
-
-enum ExitStatus { Success = 0, SomeLeft = 1, Usage = 2 };
-
-} // namespace
 
 ShareOptions::ShareOptions(QCommandLineParser& parser)
     : parser_(parser),
@@ -125,16 +120,16 @@ int RunShareImported(const QString& archive, const StationSettings& station, QTe
         err << *message << Qt::endl;
         // Another process shares this queue: it sends these frames; this run does not wait for
         // it, which may take hours (the window), and says the frames still wait.
-        return uploader.sharedElsewhere() ? SomeLeft : Usage;
+        return uploader.sharedElsewhere() ? ExitSomeFailed : ExitUsageOrSetup;
     }
     ReportSharing(uploader, err);
     const auto queued = uploader.queueArchived();
-    if (!queued) return SomeLeft;
+    if (!queued) return ExitSomeFailed;
     out << QStringLiteral("%1: %2 frames queued for sharing").arg(archive).arg(*queued) << Qt::endl;
     QEventLoop loop;
     QObject::connect(&uploader, &Uploader::drained, &loop, &QEventLoop::quit);
     QObject::connect(&uploader, &Uploader::failed, &loop, &QEventLoop::quit);
-    if (!uploader.caughtUp() && !RunUntilStopSignal(loop, err)) return SomeLeft;
+    if (!uploader.caughtUp() && !RunUntilStopSignal(loop, err)) return ExitSomeFailed;
     const bool caughtUp = uploader.caughtUp();
     if (!caughtUp && uploader.error().isEmpty())
         err << "sharing: stopped; the frames not answered wait for the next run" << Qt::endl;
@@ -142,7 +137,7 @@ int RunShareImported(const QString& archive, const StationSettings& station, QTe
 
     out << SharingSummary(uploader) << Qt::endl;
     const bool done = uploader.dryRun() ? caughtUp : uploader.counts().waiting == 0;
-    return done && uploader.error().isEmpty() ? Success : SomeLeft;
+    return done && uploader.error().isEmpty() ? ExitSuccess : ExitSomeFailed;
 }
 
 } // namespace corvane

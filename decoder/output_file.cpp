@@ -7,6 +7,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -145,13 +146,17 @@ CreateResult CreateWhole(const QString& path, const std::vector<ProtectedFile>& 
                          const std::vector<QString>& companionSuffixes) {
     CreateResult result;
     const auto fail = [&](const QString& reason) {
+        result.reason = reason;
         result.error = QStringLiteral("Cannot write %1: %2").arg(ShownPath(path), reason);
         return result;
     };
     if (const auto refusal = TargetRefusal(path, protectedFiles)) return fail(*refusal);
     TempFile file;
     QString reason;
-    if (!file.create(path, &reason)) return fail(reason);
+    qsizetype room = 0;
+    for (const QString& suffix : companionSuffixes)
+        room = std::max(room, NativePath(suffix).size());
+    if (!file.create(path, &reason, int(room))) return fail(reason);
     const QString building = file.path();
     const auto removeCompanions = [&] {
         for (const QString& suffix : companionSuffixes)
@@ -164,6 +169,7 @@ CreateResult CreateWhole(const QString& path, const std::vector<ProtectedFile>& 
     }
     int error = 0;
     if (!MoveIntoPlace(NativePath(building), NativePath(path), &error)) {
+        removeCompanions();
         if (error != EEXIST) return fail(qt_error_string(error)); // the temporary file goes with file
         result.existed = true;
     } else {

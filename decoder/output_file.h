@@ -81,12 +81,14 @@ WriteResult WriteBytesSafely(const QString& path, const std::vector<ProtectedFil
 // at the temporary name it is given, beside path, created empty with no link standing in for it;
 // it is then moved to path unless a file appeared there meanwhile (another program made it: that
 // one is kept, existed is set). Anything that fails removes the temporary file and the companions
-// fill may have left beside it (name + each suffix, "-wal" say). After the same checks as every
-// output; error is "Cannot write PATH: REASON".
+// fill may have left beside it (name + each suffix, "-wal" say); the temporary name leaves room
+// for the longest suffix. After the same checks as every output; error is "Cannot write PATH:
+// REASON".
 struct CreateResult {
     bool ok = false;
     bool existed = false;
     QString error;
+    QString reason; // the error's REASON alone
 };
 CreateResult CreateWhole(const QString& path, const std::vector<ProtectedFile>& protectedFiles,
                          const std::function<std::optional<QString>(const QString& building)>& fill,

@@ -39,11 +39,12 @@ QByteArray RandomSuffix() {
     return s;
 }
 
-// "FOLDER/NAME." with NAME cut so that the six characters after it still fit a file name.
-QByteArray TempBase(const QByteArray& target) {
+// "FOLDER/NAME." with NAME cut so that the six characters after it, and roomAfter bytes more, still
+// fit a file name.
+QByteArray TempBase(const QByteArray& target, int roomAfter) {
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = target.left(slash + 1);
-    const QByteArray name = target.mid(slash + 1).left(MaxNameBytes - 1 - SuffixBytes);
+    const QByteArray name = target.mid(slash + 1).left(MaxNameBytes - 1 - SuffixBytes - roomAfter);
     return folder + name + '.';
 }
 
@@ -171,9 +172,9 @@ TempFile::~TempFile() {
     discard();
 }
 
-bool TempFile::create(const QString& target, QString* reason) {
+bool TempFile::create(const QString& target, QString* reason, int roomAfter) {
     const QByteArray native = NativePath(target);
-    const QByteArray base = TempBase(native);
+    const QByteArray base = TempBase(native, roomAfter);
     int error = 0;
     {
         const CreatingListed creating;

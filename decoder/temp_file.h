@@ -24,8 +24,9 @@ public:
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile();
 
-    // Creates the file beside target; an existing target's permissions carry over to it.
-    bool create(const QString& target, QString* reason);
+    // Creates the file beside target; an existing target's permissions carry over to it. Its name
+    // leaves room for roomAfter more bytes (the files another library keeps beside it).
+    bool create(const QString& target, QString* reason, int roomAfter = 0);
     // Writes all of data; a short write is retried, so a full disk ends in an error with its
     // reason.
     bool write(const std::string& data, QString* reason);

@@ -24,8 +24,8 @@ QString ShareCountsText(const ShareCounts& counts) {
 }
 
 ShareQueue::ShareQueue(Archive& archive)
-    : archive_(archive), waiting_(archive.database()), answer_(archive.database()),
-      transaction_(archive.database()) {
+    : archive_(archive), queueFrame_(archive.database()), waiting_(archive.database()),
+      answer_(archive.database()), transaction_(archive.database()) {
     waiting_.setForwardOnly(true);
 }
 
@@ -37,6 +37,21 @@ bool ShareQueue::fail(const QSqlQuery& query) {
 bool ShareQueue::prepare(QSqlQuery& query, const char* sql) {
     if (query.lastQuery() == QLatin1String(sql)) return true;
     return query.prepare(QString::fromLatin1(sql)) || fail(query);
+}
+
+std::optional<ShareQueue::Unqueued> ShareQueue::countArchived(std::optional<qint64> nowMs) {
+    QSqlQuery query(archive_.database());
+    query.prepare(
+        QStringLiteral("SELECT coalesce(sum(received_ms BETWEEN ? AND ?), 0), count(*) FROM frame WHERE id "
+                       "NOT IN (SELECT frame FROM share)"));
+    query.addBindValue(EarliestReceptionMs);
+    query.addBindValue(Now(nowMs) + ReceptionAheadMs);
+    if (!query.exec() || !query.next()) {
+        fail(query);
+        return std::nullopt;
+    }
+    const qint64 withTime = query.value(0).toLongLong();
+    return Unqueued{withTime, query.value(1).toLongLong() - withTime};
 }
 
 std::optional<qint64> ShareQueue::queueArchived(std::optional<qint64> nowMs) {
@@ -53,18 +68,49 @@ std::optional<qint64> ShareQueue::queueArchived(std::optional<qint64> nowMs) {
     return query.numRowsAffected();
 }
 
-std::optional<bool> ShareQueue::queueFrame(qint64 frameId, std::optional<qint64> nowMs) {
-    QSqlQuery query(archive_.database());
-    query.prepare(QStringLiteral("INSERT OR IGNORE INTO share (frame) SELECT id FROM frame WHERE id = ? AND "
-                                 "received_ms BETWEEN ? AND ?"));
-    query.addBindValue(frameId);
-    query.addBindValue(EarliestReceptionMs);
-    query.addBindValue(Now(nowMs) + ReceptionAheadMs);
-    if (!query.exec()) {
-        fail(query);
+bool SharedBySource(const FrameSource& source) {
+    switch (source.kind) {
+    case FrameSource::Log:
+    case FrameSource::Tnc:
+        return true;
+    }
+    return false; // frames others received (fetched from the network) go back to no server
+}
+
+std::optional<bool> ShareQueue::queueFrame(qint64 frameId, const FrameSource& source, qint64 receivedMs,
+                                           std::optional<qint64> nowMs) {
+    if (!SharedBySource(source) || !PlausibleReceptionTime(receivedMs, Now(nowMs))) return false;
+    if (!prepare(queueFrame_, "INSERT OR IGNORE INTO share (frame) VALUES (?)")) return std::nullopt;
+    queueFrame_.addBindValue(frameId);
+    if (!queueFrame_.exec()) {
+        fail(queueFrame_);
         return std::nullopt;
     }
-    return query.numRowsAffected() > 0;
+    return queueFrame_.numRowsAffected() > 0;
+}
+
+namespace {
+
+class QueueHook final : public StoredFrameHook {
+public:
+    QueueHook(Archive& archive, std::function<qint64()> clock) : queue_(archive), clock_(std::move(clock)) {}
+    std::optional<bool> frameStored(qint64 frameId, const FrameSource& source, qint64 receivedMs) override {
+        return queue_.queueFrame(frameId, source, receivedMs,
+                                 clock_ ? std::optional<qint64>(clock_()) : std::nullopt);
+    }
+    const QString& failure() const override { return queue_.failure(); }
+
+private:
+    ShareQueue queue_;
+    std::function<qint64()> clock_;
+};
+
+} // namespace
+
+StoredFrameHookMaker QueueStoredFrames(std::function<qint64()> clock) {
+    return [clock = std::move(clock)](Archive& archive, QString*) -> std::unique_ptr<StoredFrameHook> {
+        return std::make_unique<QueueHook>(archive, clock);
+    };
 }
 
 std::optional<ShareCounts> ShareQueue::counts() {

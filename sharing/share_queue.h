@@ -2,11 +2,13 @@
 
 #include "archive.h"
 #include "kiss_writer.h"
+#include "live_archive.h"
 
 #include <QByteArray>
 #include <QSqlQuery>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,7 +26,11 @@ struct ShareCounts {
 QString ShareCountsText(const ShareCounts& counts);
 
 // A frame whose reception time is not plausible (PlausibleReceptionTime: a clock not set, a time
-// stamp damaged) is never queued or sent.
+// stamp damaged) is never queued or sent, nor is a frame this station did not receive itself
+// (SharedBySource).
+
+// Whether frames from source are this station's own receptions, the only ones it shares.
+bool SharedBySource(const FrameSource& source);
 
 // A frame waiting to be shared.
 struct QueuedFrame {
@@ -50,12 +56,22 @@ class ShareQueue {
 public:
     explicit ShareQueue(Archive& archive);
 
+    // The archive's frames never queued: those queueArchived() would queue, and those it leaves out
+    // for want of a plausible reception time.
+    struct Unqueued {
+        qint64 withTime = 0;
+        qint64 withoutTime = 0;
+        friend bool operator==(const Unqueued&, const Unqueued&) = default;
+    };
+    std::optional<Unqueued> countArchived(std::optional<qint64> nowMs = std::nullopt);
     // Queues every frame of the archive that has a plausible reception time (nowMs: the system's
     // clock when none) and was never queued, in the order of reception; how many joined.
     std::optional<qint64> queueArchived(std::optional<qint64> nowMs = std::nullopt);
-    // Queues one frame of the archive (once: nothing when it was queued before), if its reception
-    // time is plausible; whether it joined.
-    std::optional<bool> queueFrame(qint64 frameId, std::optional<qint64> nowMs = std::nullopt);
+    // Queues one frame of the archive from source, received at receivedMs (once: nothing when it
+    // was queued before), if sharing takes it (SharedBySource, a plausible reception time); whether
+    // it joined.
+    std::optional<bool> queueFrame(qint64 frameId, const FrameSource& source, qint64 receivedMs,
+                                   std::optional<qint64> nowMs = std::nullopt);
 
     std::optional<ShareCounts> counts();
     // The waiting frames queued after the one of id after, in queue order, at most limit of them.
@@ -80,10 +96,16 @@ private:
     bool fail(const QSqlQuery& query);
 
     Archive& archive_;
+    QSqlQuery queueFrame_;
     QSqlQuery waiting_;
     QSqlQuery answer_;
     QSqlQuery transaction_;
     QString failure_;
 };
+
+// The live archive's hook into the queue: each frame it stores joins the queue in the same
+// transaction, when sharing takes it (queueFrame). clock: now, in ms since 1970 UTC; none: the
+// system's.
+StoredFrameHookMaker QueueStoredFrames(std::function<qint64()> clock = {});
 
 } // namespace corvane

@@ -4,6 +4,7 @@
 //     corvane-afsk pass.kss | direwolf -c direwolf.conf -t 0 -q d -
 
 #include "afsk_modulator.h"
+#include "exit_status.h"
 #include "kiss_deframer.h"
 
 #include <QCommandLineParser>
@@ -16,8 +17,6 @@
 namespace {
 
 using namespace corvane::radiotools;
-
-enum ExitStatus { Success = 0, Failed = 1, Usage = 2 };
 
 constexpr int KissDataFrame = 0x00; // low nibble of the type byte: 0 for data, on any port
 constexpr int MaxMs = 60 * 1000;
@@ -87,7 +86,7 @@ std::optional<QByteArray> ReadLog(const QString& path, QTextStream& err) {
 
 int Play(const Request& r, QTextStream& err) {
     const std::optional<QByteArray> log = ReadLog(r.log, err);
-    if (!log) return Failed;
+    if (!log) return corvane::ExitSomeFailed;
     AfskModulator modulator(r.options);
     int played = 0, skipped = 0;
     for (const QByteArray& frame : KissFrames(*log)) {
@@ -105,12 +104,12 @@ int Play(const Request& r, QTextStream& err) {
         (r.wav && out.write(WavHeader(audio.size(), r.options)) < 0) || out.write(audio) != audio.size() ||
         !out.flush()) {
         err << "Cannot write the audio: " << out.errorString() << Qt::endl;
-        return Failed;
+        return corvane::ExitSomeFailed;
     }
     err << r.log << ": " << played << " frames played, " << skipped << " other KISS frames skipped, "
         << QString::number(double(audio.size()) / 2 / r.options.sampleRate, 'f', 1) << " s of audio"
         << Qt::endl;
-    return Success;
+    return corvane::ExitSuccess;
 }
 
 } // namespace
@@ -119,6 +118,6 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const std::optional<Request> request = Parse(app, err);
-    if (!request) return Usage;
+    if (!request) return corvane::ExitUsageOrSetup;
     return Play(*request, err);
 }

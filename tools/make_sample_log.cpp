@@ -1,6 +1,7 @@
 // corvane-samplelog: writes a made-up KISS log of a satellite pass, for tests, demonstrations
 // and benchmarks of the decoder.
 
+#include "exit_status.h"
 #include "sample_log.h"
 
 #include <QCommandLineParser>
@@ -18,8 +19,6 @@ using corvane::samplelog::Summary;
 
 constexpr qint64 BytesPerMegabyte = 1000 * 1000;
 constexpr qint64 MaxMegabytes = 100 * 1000; // 100 GB: anything more is a typing error
-
-enum ExitStatus { Success = 0, WriteFailed = 1, Usage = 2 };
 
 // The number in text, when it is a whole number from lo to hi.
 std::optional<qint64> WholeNumber(const QString& text, qint64 lo, qint64 hi) {
@@ -139,16 +138,16 @@ int WriteLog(const Options& options, const QString& path, QTextStream& out, QTex
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         err << "Cannot write " << path << ": " << file.errorString() << Qt::endl;
-        return WriteFailed;
+        return corvane::ExitSomeFailed;
     }
     const Summary summary = corvane::samplelog::WriteSampleLog(file, options);
     file.close();
     if (!summary.ok || file.error() != QFileDevice::NoError) {
         err << "Cannot write " << path << ": " << file.errorString() << Qt::endl;
-        return WriteFailed;
+        return corvane::ExitSomeFailed;
     }
     out << SummaryLine(path, summary) << Qt::endl;
-    return Success;
+    return corvane::ExitSuccess;
 }
 
 } // namespace
@@ -158,6 +157,6 @@ int main(int argc, char* argv[]) {
     QTextStream out(stdout), err(stderr);
     CommandLine commandLine;
     const auto parsed = commandLine.parse(app, err);
-    if (!parsed) return Usage;
+    if (!parsed) return corvane::ExitUsageOrSetup;
     return WriteLog(parsed->first, parsed->second, out, err);
 }

@@ -1,5 +1,7 @@
 #include "live_view.h"
 
+#include "share_queue.h"
+
 #include <QCoreApplication>
 #include <QSignalBlocker>
 
@@ -26,7 +28,7 @@ LiveView::~LiveView() {
 JobLane::Job<RecordingOpening> LiveView::opening(const RecordingRequest& request, const TncAddress& tnc,
                                                  const QString& archive, bool share) const {
     LiveArchiveOptions options;
-    options.share = share;
+    if (share) options.hook = QueueStoredFrames();
     return [request, forms = &forms_, source = tnc.text(), archive, options](const ProgressReport& report) {
         RecordingRequest reported = request;
         reported.progress = report;

@@ -22,4 +22,12 @@ void QtCriticalMessageBox::information(QWidget* parent, const QString& title, co
     QMessageBox::information(parent, title, Shown(text), QMessageBox::Ok);
 }
 
+bool QtCriticalMessageBox::question(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Question, title, Shown(text), QMessageBox::Yes | QMessageBox::No, parent);
+    box.setObjectName(QStringLiteral("QuestionBox"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 } // namespace corvane

@@ -43,30 +43,33 @@ void SharingHost::startUploader() {
     uploader_.reset();
     unreachable_.clear();
     if (station_.sharing && !StationIncomplete(station_)) {
-        auto uploader = std::make_unique<Uploader>(setup_.archive(), station_, setup_.uploader);
-        connect(uploader.get(), &Uploader::countsChanged, this, &SharingHost::showCounts);
-        connect(uploader.get(), &Uploader::unreachable, this, [this](const QString& reason) {
+        uploader_ = std::make_unique<BackgroundUploader>(thread_.thread(), setup_.archive(), station_,
+                                                         setup_.uploader);
+        BackgroundUploader* uploader = uploader_.get();
+        connect(uploader, &BackgroundUploader::countsChanged, this, &SharingHost::showCounts);
+        connect(uploader, &BackgroundUploader::unreachable, this, [this](const QString& reason) {
             unreachable_ = reason;
             showCounts();
         });
-        connect(uploader.get(), &Uploader::back, this, [this] {
+        connect(uploader, &BackgroundUploader::back, this, [this] {
             unreachable_.clear();
             showCounts();
         });
-        connect(uploader.get(), &Uploader::failed, this, [this](const QString& message) {
+        connect(uploader, &BackgroundUploader::failed, this, [this](const QString& message) {
             setup_.messages.critical(window_, QLatin1String(SharingTitle),
                                      message + QStringLiteral("\n\nNo more frames are shared in this run."));
         });
-        if (const auto message = uploader->start())
-            setup_.messages.critical(window_, QLatin1String(SharingTitle), *message);
-        else
-            uploader_ = std::move(uploader);
+        connect(uploader, &BackgroundUploader::startFailed, this, [this](const QString& message) {
+            uploader_.release()->deleteLater(); // it is the sender
+            showCounts();
+            setup_.messages.critical(window_, QLatin1String(SharingTitle), message);
+        });
     }
     showCounts();
 }
 
 void SharingHost::showCounts() {
-    if (!uploader_) {
+    if (!uploader_ || !uploader_->started()) {
         SharingStatus->hide();
         return;
     }
@@ -94,7 +97,7 @@ void SharingHost::queueChanged() {
 
 void SharingHost::editSettings() {
     std::vector<ShareRefusal> refusals;
-    if (uploader_) refusals = uploader_->lastRefusals(50);
+    if (uploader_) refusals = uploader_->refusals();
     const auto chosen = setup_.dialog.ask(window_, station_, refusals);
     if (!chosen) return;
     station_ = *chosen;
@@ -111,12 +114,66 @@ void SharingHost::shareImported() {
                            "NORAD ID."));
         return;
     }
+    // Counted on the worker, with a connection of its own: the question follows.
+    struct Counted {
+        std::optional<ShareQueue::Unqueued> frames;
+        QString error;
+    };
+    const QString path = uploader_->archivePath();
+    setup_.lane.start<Counted>(
+        QStringLiteral("counting the frames of %1 to share").arg(path),
+        [path](const ProgressReport&) {
+            Counted counted;
+            Archive archive;
+            if (const auto error = archive.open(path, Archive::ReadWrite)) {
+                counted.error = *error;
+                return counted;
+            }
+            ShareQueue queue(archive);
+            counted.frames = queue.countArchived();
+            if (!counted.frames) counted.error = queue.failure();
+            return counted;
+        },
+        [this, path](Counted& counted) {
+            if (!counted.frames) {
+                setup_.messages.critical(window_, QLatin1String(SharingTitle), counted.error);
+                return;
+            }
+            askToShare(path, *counted.frames);
+        });
+}
+
+void SharingHost::askToShare(const QString& path, const ShareQueue::Unqueued& frames) {
+    const QString server = ShownUrl(station_.serverUrl);
+    const QString leftOut =
+        frames.withoutTime == 0
+            ? QString()
+            : QStringLiteral("\n\n%1 archived frames are left out: they have no reception time (or one that "
+                             "cannot be right), and the server files each frame by the time it was received.")
+                  .arg(frames.withoutTime);
+    if (frames.withTime == 0) {
+        setup_.messages.information(
+            window_, QLatin1String(SharingTitle),
+            QStringLiteral("Every archived frame with a reception time was shared or waits to be sent to %1.")
+                    .arg(server) +
+                leftOut);
+        return;
+    }
+    if (!setup_.messages.question(window_, QLatin1String(SharingTitle),
+                                  QStringLiteral("Send %1 archived frames that were not shared before to %2?")
+                                          .arg(frames.withTime)
+                                          .arg(server) +
+                                      leftOut))
+        return;
+    queueImported(path);
+}
+
+void SharingHost::queueImported(const QString& path) {
     // A decade of frames takes a second or more to queue: on the worker, with a connection of its own.
     struct Queued {
         std::optional<qint64> added;
         QString error;
     };
-    const QString path = uploader_->archivePath();
     setup_.lane.start<Queued>(
         QStringLiteral("queueing the frames of %1 to share").arg(path),
         [path](const ProgressReport&) {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "background_uploader.h"
+#include "share_queue.h"
 #include "station_settings.h"
-#include "uploader.h"
 
 #include <QObject>
 
@@ -34,7 +35,9 @@ struct SharingHostSetup {
 // Imported Frames..., the uploader while sharing is on (it starts with the window when sharing
 // was left on), and the word in the status bar (SharingStatus: "shared N, waiting M, refused
 // K", shown only while sharing). While sharing is on, frames received live go into the archive
-// and its queue whether or not Keep Live Frames is checked.
+// and its queue whether or not Keep Live Frames is checked. The uploader and every call to the
+// archive run on threads of their own (the uploader's, the sharing lane's): the window never
+// waits for another program that holds the archive.
 class SharingHost final : public QObject {
     Q_OBJECT
 
@@ -46,7 +49,6 @@ public:
     QLabel* statusWord() const { return SharingStatus; }
     // Frames received live are to be queued for sharing.
     bool sharesLive() const { return uploader_ != nullptr; }
-    const Uploader* uploader() const { return uploader_.get(); }
 
     void editSettings();
     void shareImported();
@@ -56,11 +58,15 @@ public:
 private:
     void startUploader();
     void showCounts();
+    // Share Imported Frames...: says what would go where and asks, then queues them.
+    void askToShare(const QString& path, const ShareQueue::Unqueued& frames);
+    void queueImported(const QString& path);
 
     SharingHostSetup setup_;
     QWidget* window_;
     StationSettings station_;
-    std::unique_ptr<Uploader> uploader_;
+    UploaderThread thread_; // before the uploader: it outlives it
+    std::unique_ptr<BackgroundUploader> uploader_;
     QString unreachable_; // why the server cannot be reached, while it cannot
     QAction* MenuArchiveSharing;
     QAction* MenuArchiveShareImported;

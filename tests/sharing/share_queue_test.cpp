@@ -1,7 +1,8 @@
 // The queue in the station archive: an archive of the version before sharing gets it when it is
 // opened for writing, the refusals come back latest first, and frames without a plausible
-// reception time are neither queued nor sent.
+// reception time are neither queued (from the archive or as they are received) nor sent.
 
+#include "live_archive.h"
 #include "share_kit.h"
 #include "share_queue.h"
 #include "sids_server.h"
@@ -97,7 +98,10 @@ TEST_P(ReceptionTimeTest, OnlyPlausibleTimesAreQueuedAndSent) {
         ASSERT_EQ(archive.open(path, Archive::ReadWrite), std::nullopt);
         ShareQueue queue(archive);
         EXPECT_EQ(queue.queueArchived(Now), plausible ? 1 : 0);
-        EXPECT_EQ(queue.queueFrame(1, Now), false); // queued already, or not plausible
+        // Queued already, or not plausible.
+        EXPECT_EQ(
+            queue.queueFrame(1, {FrameSource::Tnc, QStringLiteral("127.0.0.1:8001")}, c.receivedMs, Now),
+            false);
         QSqlQuery query(archive.database());
         ASSERT_TRUE(query.exec(QStringLiteral("INSERT OR IGNORE INTO share (frame) VALUES (1)")));
     }
@@ -110,6 +114,29 @@ TEST_P(ReceptionTimeTest, OnlyPlausibleTimesAreQueuedAndSent) {
     EXPECT_EQ(server.requests().size(), plausible ? 1u : 0u);
     EXPECT_EQ(testing::QueueRows(path),
               (std::vector<testing::QueueRow>{{1, plausible ? 1 : 2, QString::fromUtf8(c.refusal)}}));
+}
+
+// A frame received live is stored whatever its time, and joins the queue in the batch that stores
+// it only with a plausible one.
+TEST_P(ReceptionTimeTest, LiveFramesJoinOnlyWithAPlausibleTime) {
+    const ReceptionCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("station.sqlite"));
+    {
+        LiveArchive live(path, QStringLiteral("127.0.0.1:8001"),
+                         {.flushMs = 20, .hook = QueueStoredFrames([] { return Now; })});
+        ASSERT_EQ(live.start(), std::nullopt);
+        const QByteArray frame = testing::ArchivedFrame(1254124800u) + char(0xC0);
+        live.frameStored(
+            1, {reinterpret_cast<const std::uint8_t*>(frame.constData()), int(frame.size()), c.receivedMs});
+        live.flush();
+        EXPECT_EQ(live.added(), 1);
+        EXPECT_EQ(live.error(), QString());
+    }
+    const std::vector<testing::QueueRow> queued = std::string(c.refusal).empty()
+                                                      ? std::vector<testing::QueueRow>{{1, 0, ""}}
+                                                      : std::vector<testing::QueueRow>{};
+    EXPECT_EQ(testing::QueueRows(path), queued);
 }
 
 INSTANTIATE_TEST_SUITE_P(

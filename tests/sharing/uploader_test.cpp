@@ -506,7 +506,7 @@ TEST_F(UploaderTest, ProxyFromTheEnvironmentIsUsed) {
 // Frames received live while sharing join the queue with the batch that stores them, and go out.
 TEST_F(UploaderTest, LiveFramesAreQueuedAndSent) {
     LiveArchiveOptions options;
-    options.share = true;
+    options.hook = QueueStoredFrames();
     options.flushMs = 20;
     LiveArchive live(archive, QStringLiteral("127.0.0.1:8001"), options);
     ASSERT_EQ(live.start(), std::nullopt);
@@ -517,9 +517,10 @@ TEST_F(UploaderTest, LiveFramesAreQueuedAndSent) {
         QByteArray frame = testing::ArchivedFrame(1254124800u + std::uint32_t(i), 100 + i) + char(0xC0);
         live.frameStored(std::size_t(i) + 1, {reinterpret_cast<const std::uint8_t*>(frame.constData()),
                                               int(frame.size()), 1254124800042 + qint64(i) * 1000});
-        if (i % 20 == 19) {
+        if (i % 20 == 19) { // the next batch once this one is being sent
             live.flush();
-            QTest::qWait(5);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return server.requests().size() > std::size_t(i - 19); }, WaitMs));
         }
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.accepted().size() == 60 && u->idle(); }, WaitMs));

@@ -1,5 +1,6 @@
 #include "form1_fixture.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollBar>
@@ -75,7 +76,8 @@ Form1& Form1Test::form() {
         form_ = std::make_unique<Form1>(setup);
         form_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-        QTest::qWait(10); // the layout settles
+        // The layout settles: the layout requests and resizes that showing posted are delivered.
+        QCoreApplication::sendPostedEvents();
     }
     return *form_;
 }

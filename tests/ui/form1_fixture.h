@@ -118,7 +118,13 @@ public:
     void information(QWidget* parent, const QString& title, const QString& text) override {
         shown.push_back({title, text, parent != nullptr && parent->isVisible(), false});
     }
+    bool question(QWidget*, const QString&, const QString& text) override {
+        asked.push_back(text);
+        return yes;
+    }
     std::vector<Shown> shown;
+    std::vector<QString> asked; // the questions, in order
+    bool yes = false;           // the answer to each: No unless the test says Yes
 };
 
 // The child of root called name, or a test failure that lists the names there are.

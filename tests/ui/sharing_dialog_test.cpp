@@ -5,14 +5,20 @@
 #include "share_kit.h"
 #include "sharing_dialog.h"
 #include "sids_server.h"
+#include "test_frame_sender.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 namespace corvane::testing {
 namespace {
@@ -78,10 +84,14 @@ TEST(SharingDialogBox, SendsATestFrameAndShowsTheAnswer) {
     auto* result = Find<QLabel>(&box, QStringLiteral("SharingTestResult"));
     auto* send = Find<QPushButton>(&box, QStringLiteral("SharingTestButton"));
     EXPECT_EQ(send->text(), QStringLiteral("Send &Test Frame"));
-    QTest::qWait(100);
-    EXPECT_TRUE(server.requests().empty()); // nothing before the button is pressed
+    // Nothing before the button is pressed: no send under way, none arrived.
+    auto* sender = box.findChild<TestFrameSender*>();
+    ASSERT_NE(sender, nullptr);
+    EXPECT_FALSE(sender->busy());
+    EXPECT_TRUE(server.requests().empty());
 
     send->click();
+    EXPECT_TRUE(sender->busy());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return result->text().startsWith(QStringLiteral("The server")); }, 10000));
     EXPECT_EQ(result->text().toStdString(), "The server took the test frame (HTTP 201).");
@@ -124,12 +134,18 @@ TEST_F(Form1Test, SharingShowsTheCountsAndSharesImportedFrames) {
     action(QStringLiteral("MenuArchiveSharing"))->trigger();
     EXPECT_EQ(sharingDialog.calls, 1);
     EXPECT_FALSE(sharingDialog.offered.sharing);
-    EXPECT_TRUE(status->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->isVisible(); }, 10000)) << "counted on its thread";
     EXPECT_EQ(status->text().toStdString(), "shared 0, waiting 0, refused 0");
 
+    messages.yes = true;
     action(QStringLiteral("MenuArchiveShareImported"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.shown.size() == 2u; }, 10000))
         << "queued on the worker";
+    ASSERT_EQ(messages.asked.size(), 1u);
+    EXPECT_EQ(messages.asked[0].toStdString(),
+              QStringLiteral("Send 2 archived frames that were not shared before to %1?")
+                  .arg(server.url())
+                  .toStdString());
     EXPECT_EQ(messages.shown[1].text.toStdString(),
               QStringLiteral(
                   "2 archived frames with a reception time were not shared before and now wait to be sent "
@@ -146,6 +162,128 @@ TEST_F(Form1Test, SharingShowsTheCountsAndSharesImportedFrames) {
     EXPECT_EQ(settings.value(QStringLiteral("sharing/callSign")).toString(), "DL1ABC");
     EXPECT_EQ(settings.value(QStringLiteral("sharing/serverUrl")).toString(), server.url());
     EXPECT_TRUE(settings.value(QStringLiteral("sharing/enabled")).toBool());
+}
+
+// Share Imported Frames... says how many frames go to which server and which are left out, and
+// sends nothing unless the user says Yes.
+TEST_F(Form1Test, ShareImportedFramesAsksFirst) {
+    SidsServer server;
+    ASSERT_TRUE(server.listen()) << server.error().toStdString();
+    const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
+    std::vector<FrameIn> frames = Pass(2);
+    frames.push_back({ArchivedFrame(1254124900u), std::nullopt});
+    frames.push_back({ArchivedFrame(1254124901u), 0}); // a clock not set
+    StoreFrames(path, frames);
+    sharingDialog.answer = TestStation(server.url());
+    action(QStringLiteral("MenuArchiveSharing"))->trigger();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return find<QLabel>(QStringLiteral("SharingStatus"))->isVisible(); }, 10000));
+    const std::string question =
+        QStringLiteral(
+            "Send 2 archived frames that were not shared before to %1?\n\n2 archived frames are left "
+            "out: they have no reception time (or one that cannot be right), and the server files each "
+            "frame by the time it was received.")
+            .arg(server.url())
+            .toStdString();
+
+    messages.yes = false;
+    action(QStringLiteral("MenuArchiveShareImported"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.asked.size() == 1u; }, 10000))
+        << "counted on the worker";
+    EXPECT_EQ(messages.asked[0].toStdString(), question);
+    EXPECT_TRUE(messages.shown.empty());
+
+    // Asked again, the same two frames: No queued none of them.
+    messages.yes = true;
+    action(QStringLiteral("MenuArchiveShareImported"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.shown.size() == 1u; }, 10000));
+    ASSERT_EQ(messages.asked.size(), 2u);
+    EXPECT_EQ(messages.asked[1].toStdString(), question);
+    EXPECT_EQ(messages.shown[0].text.toStdString(),
+              QStringLiteral(
+                  "2 archived frames with a reception time were not shared before and now wait to be sent "
+                  "to %1.")
+                  .arg(server.url())
+                  .toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.accepted().size() == 2; }, 10000));
+
+    // Nothing left to send: said, not asked.
+    action(QStringLiteral("MenuArchiveShareImported"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.shown.size() == 2u; }, 10000));
+    EXPECT_EQ(messages.asked.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text.toStdString(),
+              QStringLiteral(
+                  "Every archived frame with a reception time was shared or waits to be sent to %1.\n\n2 "
+                  "archived frames are left out: they have no reception time (or one that cannot be "
+                  "right), and the server files each frame by the time it was received.")
+                  .arg(server.url())
+                  .toStdString());
+}
+
+struct Answering {
+    const char* name;
+    int key; // 0: the Yes button clicked
+    bool yes;
+};
+
+class QuestionBoxTest : public ::testing::TestWithParam<Answering> {};
+
+// The toolkit's question: No is the default (Enter) and what Escape gives.
+TEST_P(QuestionBoxTest, AnswersAsTheUserDid) {
+    const Answering& a = GetParam();
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000));
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Send 2 frames?"));
+        answered = true;
+        if (a.key == 0)
+            box->button(QMessageBox::Yes)->click();
+        else
+            QTest::keyClick(box, Qt::Key(a.key));
+    });
+    QtCriticalMessageBox messages;
+    EXPECT_EQ(messages.question(nullptr, QStringLiteral("Sharing"), QStringLiteral("Send 2 frames?")), a.yes);
+    EXPECT_TRUE(answered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, QuestionBoxTest,
+                         ::testing::Values(Answering{"Escape", Qt::Key_Escape, false},
+                                           Answering{"Enter", Qt::Key_Return, false},
+                                           Answering{"Yes", 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another program holds the archive (no other connection may read or write it) when sharing is
+// switched on: the window goes on at once, without a word, and sharing starts once it is let go.
+TEST_F(Form1Test, SharingStartsWithoutTheWindowWaitingForAHeldArchive) {
+    SidsServer server;
+    ASSERT_TRUE(server.listen()) << server.error().toStdString();
+    const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
+    StoreFrames(path, Pass(2));
+    auto* status = find<QLabel>(QStringLiteral("SharingStatus"));
+    form();
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(path);
+        ASSERT_TRUE(holder.open());
+        QSqlQuery hold(holder);
+        ASSERT_TRUE(hold.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
+        ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        ASSERT_TRUE(hold.exec(QStringLiteral("SELECT count(*) FROM frame"))) << "the lock is taken";
+
+        sharingDialog.answer = TestStation(server.url());
+        action(QStringLiteral("MenuArchiveSharing"))->trigger();
+        // Back before the uploader could open the archive: nothing said, nothing shown yet.
+        EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text.toStdString();
+        EXPECT_FALSE(status->isVisible());
+        hold.finish();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->isVisible(); }, 10000));
+    EXPECT_EQ(status->text().toStdString(), "shared 0, waiting 0, refused 0");
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 } // namespace
