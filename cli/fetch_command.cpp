@@ -1,6 +1,7 @@
 #include "fetch_command.h"
 
 #include "archive.h"
+#include "exit_status.h"
 #include "file_names.h"
 #include "network_fetch.h"
 #include "network_frames.h"
@@ -14,8 +15,6 @@
 namespace corvane {
 
 namespace {
-
-enum ExitStatus { Success = 0, SomeLogFailed = 1, UsageOrArchive = 2 };
 
 // The options that make runs of their own, which a fetch does not go with.
 const char* const OtherRuns[] = {"import", "export",         "listen",   "audio",
@@ -115,12 +114,12 @@ int RunFetchCommand(const FetchOptions& options, const QStringList& logs, QTextS
     const auto request = usage ? std::nullopt : Request(parser, options.token_, options.url_, &why);
     if (!request) {
         err << (usage ? *usage : why) << Qt::endl;
-        return UsageOrArchive;
+        return ExitUsageOrSetup;
     }
     Archive archive;
     if (const auto message = archive.open(parser.value(QStringLiteral("archive")), Archive::CreateOrOpen)) {
         err << *message << Qt::endl;
-        return UsageOrArchive;
+        return ExitUsageOrSetup;
     }
     const FetchResult r = FetchNetworkFrames(archive, *request);
     for (const QString& problem : r.stored.problems)
@@ -138,9 +137,9 @@ int RunFetchCommand(const FetchOptions& options, const QStringList& logs, QTextS
                .arg(s.stats.dropped)
                .arg(ShownPath(archive.path()))
         << Qt::endl;
-    if (r.status == FetchResult::Done) return Success;
+    if (r.status == FetchResult::Done) return ExitSuccess;
     err << (r.status == FetchResult::Stopped ? QStringLiteral("Fetch stopped") : r.error) << Qt::endl;
-    return SomeLogFailed;
+    return ExitSomeFailed;
 }
 
 } // namespace corvane
