@@ -15,6 +15,7 @@ int main(int argc, char* argv[]) {
     corvane::Form1Setup setup{QCoreApplication::applicationDirPath()};
     setup.numberLocale = numbers;
     setup.dateLocale = corvane::LocaleFromEnvironment(LocaleCategory::Dates);
+    setup.welcomeAtFirstStart = true;
     corvane::Form1 form(setup); // reads the calibration file
     form.show();
     // A log named on the command line opens once the window is up, as if chosen in File > Open.

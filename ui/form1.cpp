@@ -23,6 +23,7 @@
 #include "sharing_host.h"
 #include "status_line.h"
 #include "tlm_writer.h"
+#include "welcome_dialog.h"
 #include "window_settings.h"
 
 #include <QAction>
@@ -91,6 +92,11 @@ Form1::Form1(const Form1Setup& setup)
         ownSharingDialog_ = std::make_unique<QtSharingDialog>();
         sharingDialog_ = ownSharingDialog_.get();
     }
+    welcomeDialog_ = setup.welcomeDialog;
+    if (!welcomeDialog_) {
+        ownWelcomeDialog_ = std::make_unique<QtWelcomeDialog>();
+        welcomeDialog_ = ownWelcomeDialog_.get();
+    }
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QLatin1String(texts::ProgramName));
     setWindowIcon(ApplicationIcon());
@@ -111,6 +117,7 @@ Form1::Form1(const Form1Setup& setup)
     placeOnScreen();
 
     LoadCalibration(model_->core(), *this, calibrationPath()); // the load action: before the window shows
+    if (setup.welcomeAtFirstStart) QTimer::singleShot(0, this, &Form1::welcomeIfNew);
 }
 
 const Module1& Form1::module() const {
@@ -186,6 +193,19 @@ void Form1::buildMenus() {
 
     MnuView = menuBar()->addMenu(QStringLiteral("&View"));
     MnuView->setObjectName(QStringLiteral("MnuView"));
+
+    // The station's settings in one place, and the welcome again.
+    MnuStationSettings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    MnuStationSettings->setObjectName(QStringLiteral("MnuStationSettings"));
+    MnuStationSettings
+        ->addAction(QStringLiteral("&Station and Sharing..."), sharing_, &SharingHost::editSettings)
+        ->setObjectName(QStringLiteral("MenuSettingsStation"));
+    MnuStationSettings
+        ->addAction(QStringLiteral("&Archive File..."), this,
+                    [this] { findChild<QAction*>(QStringLiteral("MenuArchiveFile"))->trigger(); })
+        ->setObjectName(QStringLiteral("MenuSettingsArchive"));
+    MnuStationSettings->addAction(QStringLiteral("&Welcome..."), this, &Form1::showWelcome)
+        ->setObjectName(QStringLiteral("MenuSettingsWelcome"));
 
     // The menu bar's own command, without a menu below it.
     MnuInfo = menuBar()->addAction(QStringLiteral("&Info"), this, &Form1::showInfo);

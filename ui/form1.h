@@ -43,6 +43,7 @@ class LiveView;
 class LogModel;
 struct JobLanes;
 class StatusLine;
+class WelcomeDialog;
 class WindowSettings;
 
 // What the main window takes from outside.
@@ -61,6 +62,9 @@ struct Form1Setup {
     ExportDialog* exportDialog = nullptr; // not owned; none: the toolkit's dialog
     SharingDialog* sharingDialog = nullptr; // not owned; none: the toolkit's dialog
     UploaderOptions sharing = {};           // how the window's sharing sends (tests: quicker)
+    // The welcome at the first start of a station (no station set); off unless asked for.
+    bool welcomeAtFirstStart = false;
+    WelcomeDialog* welcomeDialog = nullptr; // not owned; none: the toolkit's dialog
 };
 
 // The main window: menus, the frame on screen (the 78 channel rows and the satellite time), the
@@ -127,6 +131,10 @@ private:
     void stopListening();
     void writeTlmFile();
     void showInfo();
+    // Settings > Welcome..., and at the first start of a station.
+    void showWelcome();
+    void welcomeIfNew();
+    void openSamplePass();
     void exitProgram();
 
     // The log on screen
@@ -168,11 +176,13 @@ private:
     std::unique_ptr<ListenDialog> ownListenDialog_;
     std::unique_ptr<ExportDialog> ownExportDialog_;
     std::unique_ptr<SharingDialog> ownSharingDialog_;
+    std::unique_ptr<WelcomeDialog> ownWelcomeDialog_;
     FileDialog* CommonDialog1 = nullptr;
     CriticalMessageBox* messageBox_ = nullptr;
     ListenDialog* listenDialog_ = nullptr;
     ExportDialog* exportDialog_ = nullptr;
     SharingDialog* sharingDialog_ = nullptr;
+    WelcomeDialog* welcomeDialog_ = nullptr;
     const UploaderOptions sharingOptions_;
     const TextForms forms_; // values and times in the user's number and date locales
     std::unique_ptr<WindowSettings> settings_;
@@ -192,6 +202,7 @@ private:
     QMenu* MnuLimits = nullptr;
     QAction* MnuCheckLimits = nullptr;
     QMenu* MnuView = nullptr;
+    QMenu* MnuStationSettings = nullptr; // Settings: the station, the archive, the welcome
     QAction* MenuViewFrameList = nullptr;
     QAction* MnuInfo = nullptr;
 

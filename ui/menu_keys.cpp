@@ -3,21 +3,10 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QProxyStyle>
 
 namespace corvane {
 
 namespace {
-
-class AltNavigationStyle final : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returned) const override {
-        if (hint == SH_MenuBar_AltKeyNavigation) return 1;
-        return QProxyStyle::styleHint(hint, option, widget, returned);
-    }
-};
 
 // The window's keys for stepping through frames are shortcuts; the menu bar claims them while it
 // has the keyboard, so they move among the menus there.
@@ -47,9 +36,6 @@ protected:
 } // namespace
 
 void EnableMenuKeys(QMenuBar* bar) {
-    auto* style = new AltNavigationStyle;
-    style->setParent(bar);
-    bar->setStyle(style);
     bar->installEventFilter(new MenuBarClaimsKeys(bar));
 }
 

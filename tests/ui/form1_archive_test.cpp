@@ -49,7 +49,7 @@ TEST_F(Form1ArchiveTest, TheMenuSitsBetweenFileAndTlmFile) {
     QStringList titles;
     for (const QAction* menu : form().menuBar()->actions())
         titles << menu->text();
-    EXPECT_EQ(titles.join(u'|').toStdString(), "&File|&Archive|&TLM File|&Limits|&View|&Info");
+    EXPECT_EQ(titles.join(u'|').toStdString(), "&File|&Archive|&TLM File|&Limits|&View|&Settings|&Info");
     QStringList items;
     for (const QAction* item : find<QMenu>(QStringLiteral("MnuArchive"))->actions())
         if (!item->isSeparator()) items << item->text();

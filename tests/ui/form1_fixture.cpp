@@ -71,6 +71,8 @@ Form1& Form1Test::form() {
         }
         setup.exportDialog = &exportDialog;
         setup.sharingDialog = &sharingDialog;
+        setup.welcomeDialog = &welcomeDialog;
+        setup.welcomeAtFirstStart = welcomeAtFirstStart;
         setup.sharing = {.maxInFlight = 4, .timeoutMs = 2000, .firstRetryMs = 100, .lastRetryMs = 400};
         setup.noKissAfterMs = noKissAfterMs;
         form_ = std::make_unique<Form1>(setup);

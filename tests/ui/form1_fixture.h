@@ -11,6 +11,7 @@
 #include "listen_dialog.h"
 #include "message_box.h"
 #include "sharing_dialog.h"
+#include "welcome_dialog.h"
 
 #include <QAction>
 #include <QChart>
@@ -87,6 +88,16 @@ public:
     std::optional<SatelliteTimeRange> answer; // none: the user cancels
     int calls = 0;
     SatelliteTimeRange offered;
+};
+
+class FakeWelcomeDialog : public WelcomeDialog {
+public:
+    WelcomeChoice ask(QWidget*) override {
+        ++calls;
+        return answer;
+    }
+    WelcomeChoice answer = WelcomeChoice::Close;
+    int calls = 0;
 };
 
 class FakeSharingDialog : public SharingDialog {
@@ -192,6 +203,8 @@ protected:
     FakeListenDialog listenDialog;
     FakeExportDialog exportDialog;
     FakeSharingDialog sharingDialog;
+    FakeWelcomeDialog welcomeDialog;
+    bool welcomeAtFirstStart = false; // as the program starts: off for the tests of other things
     int eventIntervalMs = DefaultProgressIntervalMs;
     std::function<std::optional<qint64>()> availableMemory; // none: the system's
     LinkTiming linkTiming{20, 80, 5000, 64 * 1024};         // a link to a TNC tries again soon
