@@ -53,12 +53,14 @@ WelcomeChoice QtWelcomeDialog::ask(QWidget* parent) {
     step("WelcomeChooseArchive", QStringLiteral("Choose the &Archive..."),
          QStringLiteral("The file that keeps every frame you receive or import, across passes."),
          WelcomeChoice::ChooseArchive);
+    auto* later = new QLabel(QStringLiteral("Settings > Welcome... brings this back; Settings > Station and "
+                                            "Sharing... and Archive File... are there too."));
+    later->setWordWrap(true);
+    layout->addSpacing(later->fontMetrics().height() / 2);
+    layout->addWidget(later);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    text->setText(text->text() +
-                  QStringLiteral("<p>Settings &gt; Welcome... brings this back; Settings &gt; Station "
-                                 "and Sharing... and Archive File... are there too.</p>"));
     sample->setDefault(true);
     sample->setFocus();
     dialog.exec();
