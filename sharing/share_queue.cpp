@@ -73,8 +73,10 @@ bool SharedBySource(const FrameSource& source) {
     case FrameSource::Log:
     case FrameSource::Tnc:
         return true;
+    case FrameSource::Network: // others received them: they are on the server already
+        return false;
     }
-    return false; // frames others received (fetched from the network) go back to no server
+    return false;
 }
 
 std::optional<bool> ShareQueue::queueFrame(qint64 frameId, const FrameSource& source, qint64 receivedMs,
