@@ -4,10 +4,14 @@
 #include "csv_lock.h"
 #include "file_names.h"
 #include "frame_decoder.h"
+#include "network_store.h"
 
 #include <QElapsedTimer>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -25,8 +29,9 @@ std::vector<ProtectedFile> ArchiveFiles(const QString& archive) {
 // Hands the CSV writer the next frames of the cursor, a block at a time.
 class Blocks {
 public:
-    Blocks(ArchiveCursor& cursor, const ExportRequest& request, qint64 total)
-        : cursor_(cursor), request_(request), progress_{LoadProgress::Writing, request.csv, 0, total} {
+    Blocks(Archive& archive, ArchiveCursor& cursor, const ExportRequest& request, qint64 total)
+        : archive_(archive), cursor_(cursor),
+          request_(request), progress_{LoadProgress::Writing, request.csv, 0, total} {
         sinceReport_.start();
     }
 
@@ -37,8 +42,10 @@ public:
                 if (!cursor_.failure().isEmpty()) return Produced::Stop;
                 return Produced::Done;
             }
-            if (DecodeFrame(cursor_.frame(), cursor_.frameLength(), block) == FrameVerdict::Stored)
+            if (DecodeFrame(cursor_.frame(), cursor_.frameLength(), block) == FrameVerdict::Stored) {
                 ++progress_.done;
+                if (request_.observers && !addObservers()) return Produced::Stop;
+            }
         }
         if (request_.progress && sinceReport_.elapsed() >= request_.progressIntervalMs) {
             if (!request_.progress(progress_)) return Produced::Stop;
@@ -47,12 +54,35 @@ public:
         return Produced::More;
     }
     qint64 written() const { return progress_.done; }
+    // The observers of the frames of the block handed over last, one field a frame.
+    std::vector<std::string> takeObservers() { return std::exchange(observers_, {}); }
+    const QString& failure() const { return failure_; }
 
 private:
+    bool addObservers() {
+        const auto heard = ReadObservations(archive_, cursor_.id(), &failure_);
+        if (!heard) return false;
+        std::string field;
+        for (const Observation& o : *heard) {
+            if (!field.empty()) field += ' ';
+            QString name = o.observer.isEmpty() ? QStringLiteral("network") : o.observer;
+            // A field of its own whatever a station calls itself: no separator, no line end.
+            for (QChar& c : name)
+                if (c == QLatin1Char(';') || c == QLatin1Char(' ') || c.category() == QChar::Other_Control)
+                    c = QLatin1Char('_');
+            field += name.toStdString();
+        }
+        observers_.push_back(std::move(field));
+        return true;
+    }
+
+    Archive& archive_;
     ArchiveCursor& cursor_;
     const ExportRequest& request_;
     LoadProgress progress_;
     QElapsedTimer sinceReport_;
+    std::vector<std::string> observers_;
+    QString failure_;
 };
 
 ExportResult Failure(ExportResult::Status status, const QString& error) {
@@ -86,7 +116,7 @@ ExportResult ExportCsv(Archive& archive, const TextForms& forms, const ExportReq
     ArchiveCursor cursor(archive, request.range);
     const auto total = cursor.count();
     if (!total) return Failure(ExportResult::CannotRead, cursor.failure());
-    Blocks blocks(cursor, request, *total);
+    Blocks blocks(archive, cursor, request, *total);
     CsvOptions options;
     options.alsoProtected = ArchiveFiles(archive.path());
     options.alsoProtected.insert(options.alsoProtected.end(), request.protectedFiles.begin(),
@@ -94,6 +124,10 @@ ExportResult ExportCsv(Archive& archive, const TextForms& forms, const ExportReq
     options.progressIntervalMs = request.progressIntervalMs;
     NonFiniteValues nonFinite;
     options.nonFinite = &nonFinite;
+    if (request.observers) {
+        options.extraHeader = QStringLiteral("Observers");
+        options.extraFields = [&blocks] { return blocks.takeObservers(); };
+    }
     if (request.progress)
         options.progress = [&](qint64, qint64) {
             return request.progress({LoadProgress::Writing, request.csv, blocks.written(), *total});
@@ -102,6 +136,7 @@ ExportResult ExportCsv(Archive& archive, const TextForms& forms, const ExportReq
         request.csv, [&](FrameStore& block) { return blocks.next(block); }, request.channelNames, forms,
         options);
     if (!cursor.failure().isEmpty()) return Failure(ExportResult::CannotRead, cursor.failure());
+    if (!blocks.failure().isEmpty()) return Failure(ExportResult::CannotRead, blocks.failure());
     if (written.stopped) return Failure(ExportResult::Stopped, QString());
     if (!written.ok) return Failure(ExportResult::CannotWrite, written.error);
     ExportResult result;

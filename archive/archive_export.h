@@ -21,6 +21,9 @@ struct ExportRequest {
     std::vector<ProtectedFile> protectedFiles;
     ProgressReport progress; // frames written of all (phase Writing, path the CSV); false stops
     int progressIntervalMs = DefaultProgressIntervalMs;
+    // One more column, Observers: the network's stations that heard each frame, the earliest
+    // first, separated by blanks ("network" for the database's export, which names none).
+    bool observers = false;
 };
 
 struct ExportResult {

@@ -120,6 +120,7 @@ bool ArchiveCursor::next() {
     frame_[row.bytes.size()] = kiss::FEND;
     frameLength_ = int(row.bytes.size()) + 1;
     receivedMs_ = row.receivedMs;
+    id_ = row.id;
     return true;
 }
 

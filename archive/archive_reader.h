@@ -29,6 +29,7 @@ public:
     const std::uint8_t* frame() const { return frame_; }
     int frameLength() const { return frameLength_; }
     qint64 receivedMs() const { return receivedMs_; } // or NoReceptionTime
+    qint64 id() const { return id_; }                 // the frame's row in the archive
 
     // Frames of the period in all.
     std::optional<qint64> count();
@@ -56,6 +57,7 @@ private:
     std::uint8_t frame_[512] = {};
     int frameLength_ = 0;
     qint64 receivedMs_ = NoReceptionTime;
+    qint64 id_ = 0;
     QString failure_;
 };
 

@@ -73,6 +73,7 @@ int Export(Archive& archive, const ArchiveOptions& options, const ArchiveRun& ru
     request.calibrator = run.calibrator;
     request.range = *options.range(nullptr);
     request.protectedFiles = {CalibrationInUse(run.calibrationPath)};
+    request.observers = options.observers();
     const ExportResult exported = ExportCsv(archive, run.forms, request);
     if (exported.status != ExportResult::Done) {
         err << exported.error << Qt::endl;
@@ -124,8 +125,12 @@ ArchiveOptions::ArchiveOptions(QCommandLineParser& parser)
             QStringLiteral("TIME")),
       to_(QStringLiteral("to"),
           QStringLiteral("With --export: the last satellite time, ISO 8601 UTC (included)."),
-          QStringLiteral("TIME")) {
-    parser.addOptions({archive_, import_, export_, from_, to_});
+          QStringLiteral("TIME")),
+      observers_(
+          QStringLiteral("observers"),
+          QStringLiteral("With --export: one more column, Observers, the network's stations that heard "
+                         "each frame.")) {
+    parser.addOptions({archive_, import_, export_, from_, to_, observers_});
 }
 
 std::optional<SatelliteTimeRange> ArchiveOptions::range(QString* why) const {
@@ -159,7 +164,7 @@ std::optional<QString> ArchiveOptions::usageError(bool listening, const QStringL
     const bool importing = parser_.isSet(import_), exporting = parser_.isSet(export_);
     const bool period = parser_.isSet(from_) || parser_.isSet(to_);
     if (!isSet()) {
-        if (importing || exporting || period)
+        if (importing || exporting || period || parser_.isSet(observers_))
             return QStringLiteral("--import, --export, --from and --to need --archive FILE.");
         return std::nullopt;
     }
@@ -176,6 +181,7 @@ std::optional<QString> ArchiveOptions::usageError(bool listening, const QStringL
     if (importing == exporting)
         return QStringLiteral("--archive needs either --import LOG... or --export OUT.csv.");
     if (importing && period) return QStringLiteral("--from and --to go with --export.");
+    if (!exporting && parser_.isSet(observers_)) return QStringLiteral("--observers goes with --export.");
     if (exporting && !logs.isEmpty()) return QStringLiteral("--export takes no LOG.");
     QString why;
     if (exporting && !range(&why)) return why;

@@ -27,6 +27,7 @@ public:
     bool exporting() const { return parser_.isSet(export_); }
     QString archive() const { return parser_.value(archive_); }
     QString csv() const { return parser_.value(export_); }
+    bool observers() const { return parser_.isSet(observers_); }
 
     // After parsing: why the options make no command (with --listen or not, and the LOGs
     // given); nothing when they do.
@@ -44,6 +45,7 @@ private:
     const QCommandLineOption export_;
     const QCommandLineOption from_;
     const QCommandLineOption to_;
+    const QCommandLineOption observers_;
 };
 
 // What an archive command works with besides its options.

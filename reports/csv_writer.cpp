@@ -146,14 +146,20 @@ std::vector<ProtectedFile> Protected(const CsvOptions& options) {
 
 // Lines first to last of frames into lines.
 void FormatLines(Lines& lines, const FrameTable& frames, std::size_t first, std::size_t last,
-                 const TextForms& shared) {
+                 const TextForms& shared, const std::vector<std::string>* extra = nullptr) {
     // A copy for this thread: its date cache is its own.
     const TextForms forms = shared; // NOLINT(performance-unnecessary-copy-initialization)
     lines.frames = last - first + 1;
     lines.text.reserve(lines.frames * 600);
     NonFiniteValues own; // numbered as frames numbers them
-    for (std::size_t n = first; n <= last; ++n)
+    for (std::size_t n = first; n <= last; ++n) {
         AppendCsvLine(lines.text, frames, n, forms, &own);
+        if (extra) { // the field goes before the line's end
+            lines.text.resize(lines.text.size() - 2);
+            lines.text += n - first < extra->size() ? (*extra)[n - first] : std::string();
+            lines.text += ";\r\n";
+        }
+    }
     for (std::size_t c = 0; c < own.firstFrame.size(); ++c)
         if (own.firstFrame[c] != 0)
             lines.nonFinite.note(int(c), own.firstFrame[c] - (first - 1), own.firstValue[c]);
@@ -290,18 +296,22 @@ WriteResult WriteCsvStream(const QString& path, const FrameBlocks& nextBlock, co
     return WriteFileSafely(
         path, Protected(options),
         [&](std::string& out) {
-            if (!std::exchange(headed, true))
+            if (!std::exchange(headed, true)) {
                 out = CsvHeader(names);
-            else if (!lines.empty())
+                if (options.extraFields) out.insert(out.size() - 2, options.extraHeader.toStdString() + ';');
+            } else if (!lines.empty())
                 lines.next(out);
             while (!lastBlock && !lines.full()) {
                 FrameStore block = lines.spareStore();
                 const Produced produced = nextBlock(block);
                 if (produced == Produced::Stop) return Produced::Stop;
                 lastBlock = produced == Produced::Done;
+                std::vector<std::string> extra;
+                if (options.extraFields) extra = options.extraFields();
                 if (block.count() > 0)
-                    lines.begin([&forms, block = std::move(block)](Lines& formatted) mutable {
-                        FormatLines(formatted, block, 1, block.count(), forms);
+                    lines.begin([&forms, block = std::move(block), extra = std::move(extra),
+                                 withExtra = bool(options.extraFields)](Lines& formatted) mutable {
+                        FormatLines(formatted, block, 1, block.count(), forms, withExtra ? &extra : nullptr);
                         formatted.block = std::move(block);
                     });
             }

@@ -51,6 +51,10 @@ struct CsvOptions {
     WriteProgress progress; // called about every progressIntervalMs, and while the file is committed
     int progressIntervalMs = DefaultProgressIntervalMs;
     NonFiniteValues* nonFinite = nullptr; // told of values beyond a double, when given
+    // A streamed CSV's one more column after the values: its header, and the fields of the block
+    // just handed over, one a frame, asked right after each block. None: the CSV as always.
+    QString extraHeader;
+    std::function<std::vector<std::string>()> extraFields;
 };
 
 // Frames a CSV is formatted in at a time: about 1 MB of lines.

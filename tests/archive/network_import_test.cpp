@@ -288,3 +288,64 @@ TEST(NetworkImport, TheCommandNamesTheLinesLeftOut) {
 
 } // namespace
 } // namespace corvane
+
+namespace corvane {
+namespace {
+
+using namespace corvane::testing;
+
+// The last field of each line of a CSV (the lines end in ";\r\n").
+QStringList LastFields(const QString& csv) {
+    QFile file(csv);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList fields;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty()) continue;
+        const QList<QByteArray> parts = line.chopped(1).split(';'); // without the CR
+        fields << QString::fromUtf8(parts.value(parts.size() - 2));
+    }
+    return fields;
+}
+
+// --export --observers adds a column of who of the network heard each frame, the earliest first;
+// the default CSV stays as it is.
+TEST(NetworkExport, AddsTheObserversOnlyWhenAsked) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("station.sqlite"));
+    const QString log =
+        WriteFile(dir.filePath(QStringLiteral("pass.kss")), Stamp(Sep28Ms + 5) + Kiss(A1) + Kiss(A2));
+    const QString json =
+        WriteFile(dir.filePath(QStringLiteral("telemetry.json")),
+                  "[" + JsonItem(Hex(A1), "2026-12-13T14:05:09Z", "DL1ABC-JN49fr") + "," +
+                      JsonItem(Hex(A1), "2026-12-13T12:07:11Z", "OK2XYZ-JN79") + "," +
+                      JsonItem(Hex(FullAt(Sep28 + 600)), "2026-12-13T14:06:10Z", "DL1ABC-JN49fr") + "]");
+    {
+        Archive archive;
+        ASSERT_EQ(archive.open(path, Archive::CreateOrOpen), std::nullopt);
+        ASSERT_EQ(ImportLog(archive, {log}).status, ImportResult::Done);
+        ASSERT_EQ(ImportLog(archive, {json}).status, ImportResult::Done);
+    }
+    const auto exportCsv = [&](const QString& csv, const QStringList& more) {
+        QProcess decode;
+        decode.start(QStringLiteral(CORVANE_DECODE),
+                     QStringList{QStringLiteral("--archive"), path, QStringLiteral("--export"), csv} + more);
+        EXPECT_TRUE(decode.waitForFinished(30000));
+        EXPECT_EQ(decode.exitCode(), 0) << decode.readAllStandardError().toStdString();
+    };
+    const QString with = dir.filePath(QStringLiteral("with.csv")),
+                  without = dir.filePath(QStringLiteral("without.csv"));
+    exportCsv(with, {QStringLiteral("--observers")});
+    exportCsv(without, {});
+    EXPECT_EQ(LastFields(with),
+              (QStringList{QStringLiteral("Observers"), QStringLiteral("OK2XYZ-JN79 DL1ABC-JN49fr"),
+                           QString(), QStringLiteral("DL1ABC-JN49fr")}));
+    const QStringList plain = LastFields(without);
+    ASSERT_EQ(plain.size(), 4);
+    EXPECT_NE(plain.front(), QStringLiteral("Observers"));
+    EXPECT_EQ(QFileInfo(with).size() - QFileInfo(without).size(),
+              qint64(QByteArray("Observers;OK2XYZ-JN79 DL1ABC-JN49fr;;DL1ABC-JN49fr;").size()))
+        << "the same CSV, one field more a line";
+}
+
+} // namespace
+} // namespace corvane
