@@ -27,26 +27,37 @@ LiveIndicator::LiveIndicator(QWidget* parent, std::function<QDateTime()> now)
     setVisible(false);
 }
 
+namespace {
+
+// "12 frames · last 08:15:31 UTC, 4 s ago": the frames of this session and when the last came.
+QString FramesAndLast(const LiveState& state, const QDateTime& now) {
+    QString text = QStringLiteral("%1 %2")
+                       .arg(state.frames)
+                       .arg(state.frames == 1 ? QStringLiteral("frame") : QStringLiteral("frames"));
+    if (state.last)
+        text += QStringLiteral(" \u00b7 last %1 UTC, %2 s ago")
+                    .arg(state.last->toString(QStringLiteral("HH:mm:ss")), SecondsFrom(now, *state.last));
+    return text;
+}
+
+// Whole seconds until the next attempt, rounded up.
+qint64 SecondsLeft(const LiveState& state, const QDateTime& now) {
+    return state.retryAt.isValid() ? std::max<qint64>(0, (now.msecsTo(state.retryAt) + 999) / 1000) : 0;
+}
+
+} // namespace
+
 QString LiveIndicator::Describe(const LiveState& state, const QDateTime& now) {
     const QString where = state.address.text();
     if (state.noKiss)
         return QStringLiteral("%1 sends bytes but no KISS frames: is it the TNC's KISS port?").arg(where);
     switch (state.link.state) {
-    case LinkStatus::Connected: {
-        QString text = QStringLiteral("connected to %1 \u00b7 %2 %3")
-                           .arg(where)
-                           .arg(state.frames)
-                           .arg(state.frames == 1 ? QStringLiteral("frame") : QStringLiteral("frames"));
-        if (state.last)
-            text += QStringLiteral(" \u00b7 last %1 UTC, %2 s ago")
-                        .arg(state.last->toString(QStringLiteral("HH:mm:ss")), SecondsFrom(now, *state.last));
-        return text;
-    }
-    case LinkStatus::Waiting: {
-        const qint64 left =
-            state.retryAt.isValid() ? std::max<qint64>(0, (now.msecsTo(state.retryAt) + 999) / 1000) : 0;
-        return QStringLiteral("%1: %2 \u00b7 trying again in %3 s").arg(where, state.link.reason).arg(left);
-    }
+    case LinkStatus::Connected:
+        return QStringLiteral("connected to %1 \u00b7 %2").arg(where, FramesAndLast(state, now));
+    case LinkStatus::Waiting:
+        return QStringLiteral("%1: %2 \u00b7 trying again in %3 s")
+            .arg(where, state.link.reason)
+            .arg(SecondsLeft(state, now));
     case LinkStatus::Connecting:
         return QStringLiteral("connecting to %1").arg(where);
     case LinkStatus::Stopped:
@@ -58,20 +69,10 @@ QString LiveIndicator::Describe(const LiveState& state, const QDateTime& now) {
 QString LiveIndicator::Brief(const LiveState& state, const QDateTime& now) {
     if (state.noKiss) return QStringLiteral("no KISS frames");
     switch (state.link.state) {
-    case LinkStatus::Connected: {
-        QString text = QStringLiteral("%1 %2")
-                           .arg(state.frames)
-                           .arg(state.frames == 1 ? QStringLiteral("frame") : QStringLiteral("frames"));
-        if (state.last)
-            text += QStringLiteral(" \u00b7 last %1 UTC, %2 s ago")
-                        .arg(state.last->toString(QStringLiteral("HH:mm:ss")), SecondsFrom(now, *state.last));
-        return text;
-    }
-    case LinkStatus::Waiting: {
-        const qint64 left =
-            state.retryAt.isValid() ? std::max<qint64>(0, (now.msecsTo(state.retryAt) + 999) / 1000) : 0;
-        return QStringLiteral("%1 \u00b7 again in %2 s").arg(state.link.reason).arg(left);
-    }
+    case LinkStatus::Connected:
+        return FramesAndLast(state, now);
+    case LinkStatus::Waiting:
+        return QStringLiteral("%1 \u00b7 again in %2 s").arg(state.link.reason).arg(SecondsLeft(state, now));
     case LinkStatus::Connecting:
         return QStringLiteral("connecting");
     case LinkStatus::Stopped:
