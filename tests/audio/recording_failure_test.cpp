@@ -282,8 +282,9 @@ TEST(AudioSignal, InterruptLeavesNoPartialLog) {
                     names == (QStringList{QStringLiteral("pass.csv"), QStringLiteral("pass.kss"),
                                           QStringLiteral("pass.wav")}))
             << names.join(QLatin1Char(' ')).toStdString() << " after " << afterMs << " ms";
-        if (names.contains(QStringLiteral("pass.kss")))
+        if (names.contains(QStringLiteral("pass.kss"))) {
             EXPECT_EQ(ReadFile(folder.path(QStringLiteral("pass.kss"))), KissLog(frames));
+        }
     }
 }
 
