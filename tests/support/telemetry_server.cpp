@@ -74,9 +74,14 @@ void TelemetryServer::accept() {
 }
 
 void TelemetryServer::read(QTcpSocket* socket) {
-    QByteArray& buffer = buffers_[socket];
-    buffer += socket->readAll();
-    for (int end = buffer.indexOf("\r\n\r\n"); end >= 0; end = buffer.indexOf("\r\n\r\n")) {
+    if (!buffers_.contains(socket)) return;
+    buffers_[socket] += socket->readAll();
+    // An answer may close the connection (a reset mid-page), which drops its buffer: it is looked
+    // up afresh for every request.
+    while (buffers_.contains(socket)) {
+        QByteArray& buffer = buffers_[socket];
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0) return;
         const QByteArray head = buffer.left(end);
         buffer.remove(0, end + 4);
         const QList<QByteArray> words = head.left(head.indexOf('\r')).split(' ');
