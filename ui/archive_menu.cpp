@@ -8,8 +8,8 @@
 #include "message_box.h"
 #include "network_fetch_dialog.h"
 #include "report_file.h"
-#include "summary_build.h"
 #include "station_settings.h"
+#include "summary_build.h"
 #include "window_settings.h"
 
 #include <QAction>
