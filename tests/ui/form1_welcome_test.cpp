@@ -19,14 +19,17 @@ class Form1WelcomeTest : public Form1Test {
 protected:
     void SetUp() override {
         Form1Test::SetUp();
-        QStandardPaths::setTestModeEnabled(true); // the sample's copy goes to a folder of tests
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/samples"))
-            .removeRecursively();
+        // The sample's copy goes to this test's own folder, never the user's (tests run at once).
+        oldDataHome_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
         welcomeAtFirstStart = true;
     }
     void TearDown() override {
         Form1Test::TearDown();
-        QStandardPaths::setTestModeEnabled(false);
+        if (oldDataHome_.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldDataHome_);
     }
     // Builds the window anew, as a start of the program, and lets its first events run.
     void start() {
@@ -34,6 +37,9 @@ protected:
         form();
         QCoreApplication::processEvents();
     }
+
+private:
+    QByteArray oldDataHome_;
 };
 
 TEST_F(Form1WelcomeTest, ComesOnceAtTheFirstStartWithoutAStation) {
