@@ -169,14 +169,6 @@ void ImportFigures() {
     RemoveArchive(archive);
 }
 
-qint64 ResidentBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
-
 void ReadFigures() {
     const QString path = bench::EnsureMillionFrameArchive();
     std::printf("read of %s\n", qPrintable(path));
@@ -189,7 +181,7 @@ void ReadFigures() {
         timer.restart();
         const qint64 count = archive.frameCount().value_or(0);
         const double countMs = double(timer.nsecsElapsed()) / 1e6;
-        const qint64 before = ResidentBytes();
+        const qint64 before = bench::ResidentBytes();
         qint64 firstGap = -1, longestGap = 0; // the first includes counting the frames and the query's start
         QElapsedTimer sinceReport;
         ArchiveReadRequest request;
@@ -211,7 +203,7 @@ void ReadFigures() {
             "after %lld ms, then at most %lld ms apart), resident memory +%.0f MB (store %.0f MB, reception "
             "times %.0f MB)\n",
             round, openMs, static_cast<long long>(count), countMs, readS, static_cast<long long>(firstGap),
-            static_cast<long long>(longestGap), double(ResidentBytes() - before) / 1e6,
+            static_cast<long long>(longestGap), double(bench::ResidentBytes() - before) / 1e6,
             double(read.frames.bytes()) / 1e6, double(read.receivedMs.capacity() * sizeof(qint64)) / 1e6);
         if (round == 1) {
             const qint64 frameBytes = FrameBytes(archive);

@@ -10,6 +10,7 @@
 
 #include "archive_view.h"
 #include "bench_big_archive.h"
+#include "bench_logs.h"
 #include "summary_build.h"
 
 #include <QRandomGenerator>
@@ -26,14 +27,6 @@ double CpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-qint64 ResidentBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
 }
 
 Calibrator ShippedCalibration() {
@@ -160,7 +153,7 @@ void ChartFigures(ArchiveView& view, const SatelliteTimeRange& span, std::uint32
 }
 
 void ViewFigures(Archive& archive, const Calibrator& calibrator) {
-    const qint64 before = ResidentBytes();
+    const qint64 before = bench::ResidentBytes();
     QElapsedTimer t;
     t.start();
     ArchiveView view(archive, calibrator);
@@ -176,7 +169,7 @@ void ViewFigures(Archive& archive, const Calibrator& calibrator) {
     if (!middle) qFatal("%s", qPrintable(view.failure()));
     ChartFigures(view, *span, middle->time);
     std::printf("  resident memory of the view and its reads: +%.1f MB\n",
-                double(ResidentBytes() - before) / 1e6);
+                double(bench::ResidentBytes() - before) / 1e6);
 }
 
 } // namespace

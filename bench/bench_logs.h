@@ -41,4 +41,13 @@ inline QString EnsureFramesLog(int frames) {
     return path;
 }
 
+// The memory the process holds now (VmRSS), in bytes; 0 where it cannot be read.
+inline qint64 ResidentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
 } // namespace corvane::bench
