@@ -50,4 +50,13 @@ void ChartFrame::ShowChannelChart(const Module1& module, int channel, const QLis
         ChartChannel{calib.LowLimit, calib.HighLimit, IsWholeNumberChannel(channel), calib.Name, calib.Unit});
 }
 
+void ChartFrame::ShowArchiveChart(const CalibTable& calibration, ArchiveChartReader reader,
+                                  const SatelliteTimeRange& span, int channel, const QList<int>& kept) {
+    (void)calibration;
+    (void)reader;
+    (void)span;
+    (void)channel;
+    (void)kept;
+}
+
 } // namespace corvane

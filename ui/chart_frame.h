@@ -23,6 +23,9 @@ public:
     // Captions the frame with the channel's name and unit and charts it over all frames, with
     // the channels kept beside it.
     void ShowChannelChart(const Module1& module, int channel, const QList<int>& kept = {});
+    // The same over the archive that reader reads, whose frames span span, without holding them.
+    void ShowArchiveChart(const CalibTable& calibration, ArchiveChartReader reader,
+                          const SatelliteTimeRange& span, int channel, const QList<int>& kept = {});
 
     QSize sizeHint() const override { return DesignedSize; }
     QSize minimumSizeHint() const override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive_chart.h"
 #include "chart_axes.h"
 #include "chart_reduction.h"
 #include "chart_view.h"
@@ -99,6 +100,14 @@ public:
     // shows what it showed and takes no step.
     void show(const FrameTable& frames, int channel, const ChartChannel& info = {});
     bool pending() const;
+    // Charts channel over the archive that reader reads, on the time axis: the whole of span
+    // (the archive's first to last frame's time) at first, each view read as the user zooms and
+    // pans (the summaries at coarse zoom, single frames once few enough are in view), the
+    // channels kept beside it (setKept) read with it. Pending until the first answer is drawn.
+    void showArchive(ArchiveChartReader reader, const SatelliteTimeRange& span, int channel,
+                     const ChartChannel& info = {});
+    // The frame on screen of an archive, by its satellite time; none for none.
+    void setMarkerTime(std::optional<std::uint32_t> time);
     // The channels shown beside it from the next show on (at most three; more are left out),
     // each in its own colour, with a legend naming every line.
     static constexpr int MaxKept = 3;
@@ -170,6 +179,9 @@ public:
 signals:
     // The user clicked the chart at frame: the navigator should move there.
     void frameChosen(int frame);
+    // The user clicked the chart of an archive at this satellite time: the navigator should move to
+    // the frame nearest it.
+    void timeChosen(std::uint32_t time);
     // Save Image... could not write the file; message names it and the reason.
     void saveFailed(const QString& message);
     // Something the status line should say: an image copied or saved.
