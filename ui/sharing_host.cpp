@@ -17,6 +17,15 @@ namespace {
 
 constexpr char SharingTitle[] = "Sharing";
 
+// "1 archived frame" or "2 archived frames", and the verb that goes with it.
+QString ArchivedFrames(qint64 n) {
+    return n == 1 ? QStringLiteral("1 archived frame") : QStringLiteral("%1 archived frames").arg(n);
+}
+
+QString Verb(qint64 n, const char* one, const char* more) {
+    return QLatin1String(n == 1 ? one : more);
+}
+
 } // namespace
 
 SharingHost::SharingHost(QMenu* archiveMenu, const SharingHostSetup& setup, QWidget* window)
@@ -148,9 +157,10 @@ void SharingHost::askToShare(const QString& path, const ShareQueue::Unqueued& fr
     const QString leftOut =
         frames.withoutTime == 0
             ? QString()
-            : QStringLiteral("\n\n%1 archived frames are left out: they have no reception time (or one that "
-                             "cannot be right), and the server files each frame by the time it was received.")
-                  .arg(frames.withoutTime);
+            : QStringLiteral("\n\n%1 %2 left out: %3 no reception time (or one that cannot be right), and "
+                             "the server files each frame by the time it was received.")
+                  .arg(ArchivedFrames(frames.withoutTime), Verb(frames.withoutTime, "is", "are"),
+                       Verb(frames.withoutTime, "it has", "they have"));
     if (frames.withTime == 0) {
         setup_.messages.information(
             window_, QLatin1String(SharingTitle),
@@ -159,11 +169,11 @@ void SharingHost::askToShare(const QString& path, const ShareQueue::Unqueued& fr
                 leftOut);
         return;
     }
-    if (!setup_.messages.question(window_, QLatin1String(SharingTitle),
-                                  QStringLiteral("Send %1 archived frames that were not shared before to %2?")
-                                          .arg(frames.withTime)
-                                          .arg(server) +
-                                      leftOut))
+    if (!setup_.messages.question(
+            window_, QLatin1String(SharingTitle),
+            QStringLiteral("Send %1 that %2 not shared before to %3?")
+                    .arg(ArchivedFrames(frames.withTime), Verb(frames.withTime, "was", "were"), server) +
+                leftOut))
         return;
     queueImported(path);
 }
@@ -196,11 +206,9 @@ void SharingHost::queueImported(const QString& path) {
             if (uploader_) uploader_->queueChanged();
             setup_.messages.information(
                 window_, QLatin1String(SharingTitle),
-                QStringLiteral(
-                    "%1 archived frames with a reception time were not shared before and now wait to be "
-                    "sent to %2.")
-                    .arg(*queued.added)
-                    .arg(ShownUrl(station_.serverUrl)));
+                QStringLiteral("%1 with a reception time %2 not shared before and now %3 to be sent to %4.")
+                    .arg(ArchivedFrames(*queued.added), Verb(*queued.added, "was", "were"),
+                         Verb(*queued.added, "waits", "wait"), ShownUrl(station_.serverUrl)));
         });
 }
 

@@ -220,6 +220,38 @@ TEST_F(Form1Test, ShareImportedFramesAsksFirst) {
                   .toStdString());
 }
 
+// One frame each way is counted in the singular.
+TEST_F(Form1Test, ShareImportedFramesSaysOneFrame) {
+    SidsServer server;
+    ASSERT_TRUE(server.listen()) << server.error().toStdString();
+    const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
+    std::vector<FrameIn> frames = Pass(1);
+    frames.push_back({ArchivedFrame(1254124900u), std::nullopt});
+    StoreFrames(path, frames);
+    sharingDialog.answer = TestStation(server.url());
+    action(QStringLiteral("MenuArchiveSharing"))->trigger();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return find<QLabel>(QStringLiteral("SharingStatus"))->isVisible(); }, 10000));
+
+    messages.yes = true;
+    action(QStringLiteral("MenuArchiveShareImported"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.shown.size() == 1u; }, 10000));
+    ASSERT_EQ(messages.asked.size(), 1u);
+    EXPECT_EQ(
+        messages.asked[0].toStdString(),
+        QStringLiteral("Send 1 archived frame that was not shared before to %1?\n\n1 archived frame is "
+                       "left out: it has no reception time (or one that cannot be right), and the server "
+                       "files each frame by the time it was received.")
+            .arg(server.url())
+            .toStdString());
+    EXPECT_EQ(
+        messages.shown[0].text.toStdString(),
+        QStringLiteral("1 archived frame with a reception time was not shared before and now waits to be "
+                       "sent to %1.")
+            .arg(server.url())
+            .toStdString());
+}
+
 struct Answering {
     const char* name;
     int key; // 0: the Yes button clicked
