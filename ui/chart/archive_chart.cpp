@@ -88,6 +88,28 @@ void DrawIntervals(const std::vector<ArchiveInterval>& intervals, const ArchiveC
     }
 }
 
+// What the period's frames hold: the intervals whose frames all lie inside it as they are, the
+// frames of the one or two an edge of the period cuts through read through the finer levels (none
+// when the edges fall between passes, as they mostly do).
+std::optional<SummaryStats> PeriodStats(ArchiveView& view, const std::vector<ArchiveInterval>& intervals,
+                                        std::uint32_t level, const ArchiveChartRequest& request) {
+    SummaryStats total;
+    for (const ArchiveInterval& interval : intervals) {
+        const SummaryStats& s = interval.stats;
+        if (s.count == 0 || s.last < request.from || s.first > request.to) continue;
+        if (s.first >= request.from && s.last <= request.to) {
+            total.merge(s);
+            continue;
+        }
+        const std::uint32_t end =
+            std::uint32_t(std::min<qint64>(qint64(interval.start) + level - 1, LastSecond));
+        const auto part = view.stats({std::max(request.from, interval.start), std::min(request.to, end)});
+        if (!part) return std::nullopt;
+        total.merge(*part);
+    }
+    return total;
+}
+
 std::optional<QString> Invalid(const ArchiveChartRequest& request) {
     if (request.channels.isEmpty()) return QStringLiteral("no channel to chart");
     for (const int c : request.channels)
@@ -129,7 +151,7 @@ ArchiveChartSlice ReadArchiveChart(ArchiveView& view, const ArchiveChartRequest&
             return slice;
         }
     }
-    const auto stats = view.stats({request.from, request.to});
+    const auto stats = PeriodStats(view, *intervals, level, request);
     if (!stats) return Failed(slice, view.failure());
     slice.frames = stats->count;
     for (const int channel : request.channels)
