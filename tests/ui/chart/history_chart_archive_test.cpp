@@ -111,6 +111,8 @@ TEST_F(ArchiveChartWidget, ShowsTheWholeArchiveOverTime) {
     EXPECT_EQ(chart.limitTexts(), (QStringList{QStringLiteral("0.00"), QStringLiteral("450.00")}));
     EXPECT_EQ(chart.lineRuns(), 4); // the passes A, B, C and D
     EXPECT_EQ(chart.points().size(), 21);
+    EXPECT_LT(chart.valueRange().from, 1);
+    EXPECT_GT(chart.valueRange().to, 4000);
     QTemporaryDir dir;
     const QString image = dir.filePath(QStringLiteral("week.png"));
     EXPECT_TRUE(chart.saveImage(image));
@@ -137,7 +139,15 @@ TEST_F(ArchiveChartWidget, ZoomBandAndPanAskForTheirView) {
     EXPECT_TRUE(chart.pending());
     EXPECT_EQ(chart.points(), whole);
     settle();
-    EXPECT_EQ(chart.points().size(), 10); // pass A, the next frame hours away
+    EXPECT_EQ(chart.points().size(), 10);   // pass A, the next frame hours away
+    EXPECT_LT(chart.valueRange().from, 10); // the value axis fits the view's values
+    EXPECT_GT(chart.valueRange().to, 500);
+    EXPECT_LT(chart.valueRange().to, 1000);
+    asked = requests.size();
+    chart.zoom(Qt::Vertical, 200, 0.5); // the values in view are at hand
+    EXPECT_EQ(requests.size(), asked);
+    EXPECT_FALSE(chart.pending());
+    EXPECT_TRUE(chart.valuesZoomed());
     EXPECT_TRUE(chart.summary().contains(QStringLiteral("Shown:  min 10.00   max 500.00   mean 100.00")));
     asked = requests.size();
     chart.zoom(Qt::Horizontal, W + 3540, 0.5);
