@@ -90,6 +90,7 @@ void HistoryChart::showArchive(ArchiveChartReader reader, const SatelliteTimeRan
     archive_->span = span;
     archive_->axisBefore = before;
     frameAxisAction_->setEnabled(false);
+    frameAxisAction_->setText(QStringLiteral("&Frame Axis (not over an archive)"));
     frameAxisAction_->setToolTip(NoFrameAxis);
     frameAxisAction_->setStatusTip(NoFrameAxis);
     channel_ = channel;
@@ -106,6 +107,7 @@ void HistoryChart::leaveArchive() {
     const Axis before = archive_->axisBefore;
     archive_.reset();
     frameAxisAction_->setEnabled(true);
+    frameAxisAction_->setText(QStringLiteral("&Frame Axis"));
     frameAxisAction_->setToolTip(QString());
     frameAxisAction_->setStatusTip(QString());
     overlay_->setMarker(std::nullopt);

@@ -103,7 +103,7 @@ TEST_F(ArchiveChartWidget, ShowsTheWholeArchiveOverTime) {
     EXPECT_EQ(chart.frameRange(), (AxisRange{Span.first, Span.last}));
     EXPECT_EQ(chart.axis(), HistoryChart::Axis::Time);
     EXPECT_FALSE(menuItem("FrameAxis")->isEnabled());
-    EXPECT_FALSE(menuItem("FrameAxis")->toolTip().isEmpty());
+    EXPECT_EQ(menuItem("FrameAxis")->text(), QStringLiteral("&Frame Axis (not over an archive)"));
     chart.setAxis(HistoryChart::Axis::Frames);
     EXPECT_EQ(chart.axis(), HistoryChart::Axis::Time);
     EXPECT_EQ(chart.summary(),
@@ -277,6 +277,7 @@ TEST_F(ArchiveChartWidget, ALogShownLaterIsUntouchedByALateAnswer) {
     EXPECT_FALSE(chart.showsArchive());
     EXPECT_EQ(chart.axis(), HistoryChart::Axis::Frames);
     EXPECT_TRUE(menuItem("FrameAxis")->isEnabled());
+    EXPECT_EQ(menuItem("FrameAxis")->text(), QStringLiteral("&Frame Axis"));
     const QList<QPointF> points{{1, 7}, {2, 8}, {3, 9}};
     EXPECT_EQ(chart.points(), points);
     QSignalSpy drawn(&chart, &HistoryChart::drawnArchive);
@@ -287,6 +288,16 @@ TEST_F(ArchiveChartWidget, ALogShownLaterIsUntouchedByALateAnswer) {
     EXPECT_TRUE(chart.summary().startsWith(QStringLiteral("Log:  min 7.00   max 9.00")))
         << chart.summary().toStdString();
     EXPECT_FALSE(chart.pending());
+}
+
+// An answer that comes after the chart is gone (the window closed) is dropped.
+TEST_F(ArchiveChartWidget, AnAnswerAfterTheChartIsGoneIsDropped) {
+    auto* gone = new HistoryChart(&window);
+    gone->showArchive(heldReader(), Span, Charted);
+    ASSERT_EQ(held.size(), 1u);
+    delete gone;
+    answer(0);
+    SUCCEED();
 }
 
 // A failed read is said in the summary line; what was drawn stays, and the next view is asked for.
