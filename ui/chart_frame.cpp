@@ -32,31 +32,45 @@ QSize ChartFrame::minimumSizeHint() const {
     return {200, LeastChartHeight};
 }
 
-void ChartFrame::ShowChannelChart(const Module1& module, int channel, const QList<int>& kept) {
-    if (channel < 0 || channel >= ChannelSlots) return;
-    const CalibRecord& calib = module.Calib[std::size_t(channel)];
+// The caption: the channel's name and unit, then the names of those kept beside it.
+void ChartFrame::caption(const CalibTable& calibration, int channel, const QList<int>& kept,
+                         QList<KeptChannel>& beside) {
+    const CalibRecord& calib = calibration[std::size_t(channel)];
     QString title = calib.Name + QStringLiteral("  [ ") + calib.Unit + QStringLiteral(" ]");
-    QList<KeptChannel> beside;
     for (int c : kept) {
         if (c < 0 || c >= ChannelSlots || c == channel) continue;
-        const CalibRecord& other = module.Calib[std::size_t(c)];
+        const CalibRecord& other = calibration[std::size_t(c)];
         beside.append({c, other.Name, other.Unit, IsWholeNumberChannel(c)});
         title += QStringLiteral(",  ") + other.Name;
     }
     setTitle(title);
+}
+
+void ChartFrame::ShowChannelChart(const Module1& module, int channel, const QList<int>& kept) {
+    if (channel < 0 || channel >= ChannelSlots) return;
+    const CalibRecord& calib = module.Calib[std::size_t(channel)];
+    QList<KeptChannel> beside;
+    caption(module.Calib, channel, kept, beside);
     chart_->setKept(beside);
     chart_->show(
         module.Frames, channel,
         ChartChannel{calib.LowLimit, calib.HighLimit, IsWholeNumberChannel(channel), calib.Name, calib.Unit});
 }
 
+// An archive keeps the shown channels alone: a channel beyond them is neither charted nor kept.
 void ChartFrame::ShowArchiveChart(const CalibTable& calibration, ArchiveChartReader reader,
                                   const SatelliteTimeRange& span, int channel, const QList<int>& kept) {
-    (void)calibration;
-    (void)reader;
-    (void)span;
-    (void)channel;
-    (void)kept;
+    if (channel < 0 || channel >= ShownChannels) return;
+    const CalibRecord& calib = calibration[std::size_t(channel)];
+    QList<int> shown;
+    for (int c : kept)
+        if (c >= 0 && c < ShownChannels) shown.append(c);
+    QList<KeptChannel> beside;
+    caption(calibration, channel, shown, beside);
+    chart_->setKept(beside);
+    chart_->showArchive(
+        std::move(reader), span, channel,
+        ChartChannel{calib.LowLimit, calib.HighLimit, IsWholeNumberChannel(channel), calib.Name, calib.Unit});
 }
 
 } // namespace corvane

@@ -31,6 +31,9 @@ public:
     QSize minimumSizeHint() const override;
 
 private:
+    void caption(const CalibTable& calibration, int channel, const QList<int>& kept,
+                 QList<KeptChannel>& beside);
+
     HistoryChart* chart_;
 };
 

@@ -24,6 +24,9 @@ struct ArchiveChartRequest {
     int columns = 0;          // the plot's width in pixels
     double passGap = 600;     // seconds between frames beyond which the line breaks
     std::uint64_t serial = 0; // the chart's own number for the request, given back in the answer
+    // The most frames read singly; below 0 as the plot's columns call for (and for a period of an
+    // hour or two up to ArchiveChartMostFrames, however many that is). Tests and benchmarks set it.
+    qint64 mostFrames = -1;
 };
 
 // One channel's line over the period: runs of points (x = satellite time in seconds, y = value),
@@ -38,10 +41,23 @@ struct ArchiveChartSlice {
     std::vector<ArchiveChartLine> lines; // one per requested channel, in the request's order
     qint64 frames = 0;                   // the frames in the period
     bool singleFrames = false;           // the points are frames, not summaries' intervals
+    std::uint32_t level = 0;             // else the intervals' width in seconds (SummaryLevels)
     QString failure;                     // why it could not be read; empty when it was
 };
 
-// Reads what request asks for, on the archive's thread.
+// When the chart reads single frames rather than summaries: while the frames around the period
+// number at most this many a plot column, or this many in all (reading and decoding a frame costs
+// far more than reading a summary's row, so a few thousand are read at most; at four a column
+// the reduced frames draw every frame there is).
+constexpr qint64 ArchiveChartFramesPerColumn = 4;
+constexpr qint64 ArchiveChartLeastFrames = 2000;
+// A period of an hour or two is read frame by frame up to this many, however many it holds.
+constexpr qint64 ArchiveChartMostFrames = 100000;
+
+// Reads what request asks for, on the archive's thread: the finest summaries whose intervals in
+// the period number at most its columns, each drawn as a stroke from its lowest to its highest
+// value, or the frames themselves once few enough are around the period; the figures of each
+// line exact over the period's frames. A failure is said in the answer's failure.
 ArchiveChartSlice ReadArchiveChart(ArchiveView& view, const ArchiveChartRequest& request);
 
 // How the window has a request read off its own thread: done runs later on the window's thread

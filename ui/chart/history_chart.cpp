@@ -139,7 +139,7 @@ void HistoryChart::setTextForms(const TextForms* forms) {
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     chart_->setLocale(locale);
     chart_->setLocalizeNumbers(true);
-    if (count() > 0) redraw();
+    if (count() > 0 || archive_) redraw();
 }
 
 void HistoryChart::setSource(const QString& path, const QString& imageFolder) {
@@ -148,6 +148,7 @@ void HistoryChart::setSource(const QString& path, const QString& imageFolder) {
 }
 
 void HistoryChart::show(const FrameTable& frames, int channel, const ChartChannel& info) {
+    leaveArchive();
     const bool wasWhole = shownCount_ == 0 || shownWhole_; // the whole log stays the whole log
     // A show still following its frames is replaced by this one: what it would have shown counts.
     showWhole_ = (pending() && showWhole_) || newLog_ || wasWhole;
@@ -187,11 +188,18 @@ void HistoryChart::followAndShow() {
 }
 
 bool HistoryChart::pending() const {
-    return followTimer_->isActive();
+    return followTimer_->isActive() || (archive_ && archive_->waiting);
 }
 
+// Whether there is a chart to explore: an archive's as soon as an answer was drawn (a view change
+// overtakes a request still waiting), a log's once all its frames are followed.
 bool HistoryChart::drawn() const {
+    if (archive_) return archive_->slice.has_value();
     return count() > 0 && !pending();
+}
+
+bool HistoryChart::hasLines() const {
+    return archive_ ? archive_->slice.has_value() : count() > 0;
 }
 
 void HistoryChart::framesAppended() {
@@ -246,6 +254,7 @@ void HistoryChart::clear() {
 }
 
 void HistoryChart::startNewLog(std::optional<Axis> axis) {
+    leaveArchive();
     followTimer_->stop();
     newLog_ = true;
     order_.clear();
@@ -260,6 +269,7 @@ std::size_t HistoryChart::count() const {
 }
 
 AxisRange HistoryChart::wholeLog() const {
+    if (archive_) return wholeArchive();
     if (axis_ == Axis::Frames) return WholeLogRange(count());
     if (order_.count() == 0) return {0, MinTimeSpan};
     const double first = order_.timeAt(1), last = order_.timeAt(order_.count());
@@ -281,6 +291,10 @@ void HistoryChart::keepInLog() {
 }
 
 void HistoryChart::redraw(bool keepPlotWidth) {
+    if (archive_) {
+        redrawArchive(keepPlotWidth);
+        return;
+    }
     if (pending()) return; // drawn once the frames are followed
     const std::size_t n = count();
     if (axis_ == Axis::Time && frames_) order_.follow(*frames_);
@@ -434,6 +448,7 @@ void HistoryChart::updateSummary(const ValueStats& shown) {
 
 void HistoryChart::setMarker(int frame) {
     marker_ = std::max(frame, 0);
+    if (archive_) return; // an archive's frame is marked by its time
     const bool shown = marker_ > 0 && std::size_t(marker_) <= count();
     overlay_->setMarker(shown ? std::optional(xOfFrame(std::size_t(marker_))) : std::nullopt);
 }
@@ -514,6 +529,10 @@ QString HistoryChart::valueText(double value) const {
 
 // The frame nearest the pointer: its number, satellite time and value as the boxes show them.
 void HistoryChart::hover(QPointF value) {
+    if (archive_) {
+        hoverArchive(value);
+        return;
+    }
     if (!drawn()) return;
     const std::size_t frame = nearestFrame(value.x());
     const double y = frames_->value(frame, channel_);
@@ -526,6 +545,10 @@ void HistoryChart::hover(QPointF value) {
 }
 
 void HistoryChart::choose(QPointF value) {
+    if (archive_) {
+        chooseArchive(value);
+        return;
+    }
     if (!drawn()) return;
     const std::size_t frame = nearestFrame(value.x());
     setMarker(int(frame));
@@ -540,7 +563,7 @@ void HistoryChart::plotAreaChanged() {
     legend_->place();
     for (const auto& k : kept_)
         k->runs->place();
-    if (count() > 0 && std::abs(plotColumns() - reducedColumns_) > ColumnSlack)
+    if (hasLines() && std::abs(plotColumns() - reducedColumns_) > ColumnSlack)
         QMetaObject::invokeMethod(
             this, [this] { redraw(); }, Qt::QueuedConnection);
 }

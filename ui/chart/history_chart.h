@@ -108,6 +108,11 @@ public:
                      const ChartChannel& info = {});
     // The frame on screen of an archive, by its satellite time; none for none.
     void setMarkerTime(std::optional<std::uint32_t> time);
+    std::optional<std::uint32_t> markerTime() const;
+    // Whether an archive is charted (showArchive, until the next show of a log, clear or
+    // startNewLog), and the answer drawn last, if any.
+    bool showsArchive() const { return archive_ != nullptr; }
+    const ArchiveChartSlice* archiveSlice() const;
     // The channels shown beside it from the next show on (at most three; more are left out),
     // each in its own colour, with a legend naming every line.
     static constexpr int MaxKept = 3;
@@ -186,6 +191,8 @@ signals:
     void saveFailed(const QString& message);
     // Something the status line should say: an image copied or saved.
     void notice(const QString& message);
+    // The answer to the latest request of an archive's chart was drawn (or its failure said).
+    void drawnArchive();
 
 private:
     void buildMenu();
@@ -215,6 +222,17 @@ private:
     void drawKept();
     void updateLegend();
     QString keptReadOff(std::size_t frame) const;
+    bool hasLines() const;
+    void leaveArchive();
+    void redrawArchive(bool keepPlotWidth);
+    void requestArchive();
+    void archiveRead(ArchiveChartSlice slice);
+    void drawArchive(bool keepPlotWidth);
+    void drawArchiveKept();
+    void updateArchiveSummary(const ValueStats& shown);
+    void hoverArchive(QPointF value);
+    void chooseArchive(QPointF value);
+    AxisRange wholeArchive() const;
 
     ChartView* view_;
     QChart* chart_;
@@ -233,6 +251,8 @@ private:
         ValueStats shown;         // of its frames in view
     };
     std::vector<std::unique_ptr<Kept>> kept_;
+    // Scales a kept line into the value axis in use and draws it.
+    void placeKept(Kept& k, QList<QList<QPointF>> runs, const ValueStats& shown);
     QMenu* menu_ = nullptr;
     QAction* frameAxisAction_ = nullptr;
     QAction* timeAxisAction_ = nullptr;
@@ -263,6 +283,23 @@ private:
     double labelReserve_ = 0;    // room left of the plot for the value axis's labels
     int extraLeft_ = 0;          // what of it the margin adds to the labels' own room
     double timeOverhang_ = 0;    // room right of the plot for half the time axis's last label
+
+    // An archive charted instead of a table: its lines are read for each view through reader.
+    struct ArchiveShown {
+        ArchiveChartReader reader;
+        SatelliteTimeRange span;
+        Axis axisBefore = Axis::Frames;         // the axis a log is shown on again
+        std::uint64_t serial = 0;               // of the latest request
+        bool waiting = false;                   // for its answer
+        ArchiveChartRequest asked;              // the latest request
+        std::optional<ArchiveChartSlice> slice; // the answer drawn
+        std::optional<ValueStats> whole;        // of the whole archive, once read
+        QString failure;                        // of the latest answer
+        std::optional<std::uint32_t> marker;
+    };
+    std::unique_ptr<ArchiveShown> archive_;
+    std::uint64_t archiveSerial_ =
+        0; // never used twice, so no answer meant for an archive shown before counts
 };
 
 // Frames in view of a log of count, when nothing is zoomed: 1 to count, or 0 to 2 for one frame.

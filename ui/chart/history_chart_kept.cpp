@@ -57,8 +57,6 @@ void HistoryChart::followKept(std::size_t upTo) {
 // Each kept line reduced as the charted one is, then scaled so that its lowest and highest value
 // in view span the value axis less a margin.
 void HistoryChart::drawKept() {
-    const AxisRange axis = valueRange();
-    const double margin = (axis.to - axis.from) * KeptBand;
     for (const auto& k : kept_) {
         QList<QList<QPointF>> runs;
         if (axis_ == Axis::Frames) {
@@ -71,14 +69,21 @@ void HistoryChart::drawKept() {
             runs = reduced.segments;
             k->shown = reduced.stats;
         }
-        const BandMap map{axis.from + margin, axis.to - margin, k->shown.lowest, k->shown.highest};
-        for (QList<QPointF>& run : runs)
-            for (QPointF& p : run)
-                p.setY(map(p.y()));
-        k->runs->setDots(series_->pointsVisible());
-        k->runs->setRuns(std::move(runs));
+        placeKept(*k, std::move(runs), k->shown);
     }
     updateLegend();
+}
+
+void HistoryChart::placeKept(Kept& k, QList<QList<QPointF>> runs, const ValueStats& shown) {
+    const AxisRange axis = valueRange();
+    const double margin = (axis.to - axis.from) * KeptBand;
+    k.shown = shown;
+    const BandMap map{axis.from + margin, axis.to - margin, shown.lowest, shown.highest};
+    for (QList<QPointF>& run : runs)
+        for (QPointF& p : run)
+            p.setY(map(p.y()));
+    k.runs->setDots(runs_->dots());
+    k.runs->setRuns(std::move(runs));
 }
 
 void HistoryChart::updateLegend() {
@@ -100,7 +105,7 @@ void HistoryChart::updateLegend() {
         }
     }
     legend_->setEntries(entries);
-    legend_->setVisible(count() > 0);
+    legend_->setVisible(hasLines());
 }
 
 QStringList HistoryChart::legend() const {

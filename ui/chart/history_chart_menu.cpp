@@ -110,7 +110,7 @@ void HistoryChart::buildMenu() {
 // range before it joins the series, which would otherwise hand it the series' whole range at
 // its old tick interval.
 void HistoryChart::setAxis(Axis axis) {
-    if (axis == axis_) return;
+    if (axis == axis_ || (archive_ && axis == Axis::Frames)) return; // an archive has no frame numbers
     const bool whole = count() == 0 || shownWhole_;
     FrameSpan inView = FramesWithin(x_.from, x_.to, count()); // on the frame axis
     double earliest = x_.from, latest = x_.to;                // on the time axis
@@ -158,7 +158,7 @@ QString HistoryChart::imageTitle() const {
     QString title = info_.name;
     if (!info_.unit.isEmpty()) title += QStringLiteral("  [ %1 ]").arg(info_.unit);
     if (!source_.isEmpty()) title += QStringLiteral("  \u2013  ") + QFileInfo(source_).fileName();
-    if (count() == 0) return title;
+    if (!hasLines()) return title;
     QString range;
     if (axis_ == Axis::Frames) {
         const FrameSpan span = FramesWithin(x_.from, x_.to, count());
