@@ -73,6 +73,12 @@ std::pair<double, double> StrokeAt(const QList<QList<QPointF>>& segments, double
 void HistoryChart::showArchive(ArchiveChartReader reader, const SatelliteTimeRange& span, int channel,
                                const ChartChannel& info) {
     const Axis before = archive_ ? archive_->axisBefore : axis_;
+    // Another channel of the archive charted (no new log started since): the same period stays in
+    // view, as over a log, and so does the marker.
+    const bool sameArchive =
+        archive_ && archive_->span.first == span.first && archive_->span.last == span.last;
+    const std::optional<AxisRange> keptView = sameArchive ? std::optional(x_) : std::nullopt;
+    const std::optional<std::uint32_t> keptMarker = sameArchive ? archive_->marker : std::nullopt;
     archive_.reset();
     followTimer_->stop();
     frames_ = nullptr; // the log shown before is no longer read
@@ -96,7 +102,8 @@ void HistoryChart::showArchive(ArchiveChartReader reader, const SatelliteTimeRan
     channel_ = channel;
     info_ = info;
     y_.reset();
-    x_ = wholeArchive();
+    x_ = keptView.value_or(wholeArchive());
+    archive_->marker = keptMarker;
     overlay_->setMarker(std::nullopt);
     redraw();
 }

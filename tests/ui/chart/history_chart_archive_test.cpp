@@ -165,6 +165,27 @@ TEST_F(ArchiveChartWidget, ZoomBandAndPanAskForTheirView) {
     EXPECT_EQ(chart.points(), whole);
 }
 
+// Another channel of the same archive keeps the period in view, as over a log; a new archive
+// (startNewLog first) is shown whole.
+TEST_F(ArchiveChartWidget, AnotherChannelKeepsThePeriodInView) {
+    show(reader());
+    settle();
+    chart.showFrames(W + 3300, W + 3840);
+    settle();
+    chart.setMarkerTime(W + 3600);
+    chart.showArchive(reader(), Span, Charted + 1);
+    EXPECT_EQ(chart.frameRange(), (AxisRange{W + 3300, W + 3840}));
+    EXPECT_EQ(double(requests.back().from), W + 3300);
+    EXPECT_EQ(double(requests.back().to), W + 3840);
+    EXPECT_EQ(chart.markerTime(), std::optional<std::uint32_t>(W + 3600));
+    settle();
+
+    chart.startNewLog(HistoryChart::Axis::Time);
+    show(reader());
+    EXPECT_EQ(chart.frameRange(), (AxisRange{Span.first, Span.last}));
+    EXPECT_EQ(chart.markerTime(), std::nullopt);
+}
+
 // Answers overtaken by a later request are dropped whenever they come; the chart waits for the
 // latest one.
 TEST_F(ArchiveChartWidget, OnlyTheAnswerToTheLatestRequestIsDrawn) {
