@@ -10,7 +10,8 @@ namespace corvane {
 // The frames of the model as a table, a row a frame: its number, satellite time (UTC), kind (full or
 // short), the file it came from and, with the limit check on, how many of its values lie outside
 // their limits. A view asks only for the rows on screen, so a million frames cost nothing until
-// seen; frames received live join at the end.
+// seen; frames received live join at the end. A row of the archive whose frame is being read shows
+// a placeholder until it arrives.
 class FrameListModel final : public QAbstractTableModel {
     Q_OBJECT
 
@@ -26,6 +27,7 @@ public:
 
 private:
     void grew(std::size_t count);
+    void arrived(std::size_t first, std::size_t count);
 
     const LogModel& model_;
     const TextForms& forms_;
