@@ -4,16 +4,13 @@
 
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHideEvent>
 
 namespace corvane {
 
 FrameListModel::FrameListModel(const LogModel& model, const TextForms& forms, QObject* parent)
     : QAbstractTableModel(parent), model_(model), forms_(forms) {
-    connect(&model_, &LogModel::logReplaced, this, [this] {
-        beginResetModel();
-        rows_ = int(std::min<std::size_t>(model_.frameCount(), 9999999));
-        endResetModel();
-    });
+    connect(&model_, &LogModel::logReplaced, this, &FrameListModel::reset);
     connect(&model_, &LogModel::framesGrew, this, &FrameListModel::grew);
     connect(&model_, &LogModel::framesArrived, this, &FrameListModel::arrived);
     // The limit column follows the check and the calibration.
@@ -24,7 +21,20 @@ FrameListModel::FrameListModel(const LogModel& model, const TextForms& forms, QO
     connect(&model_, &LogModel::calibrationChanged, this, limitsChanged);
 }
 
+void FrameListModel::reset() {
+    beginResetModel();
+    rows_ = active_ ? int(std::min<std::size_t>(model_.frameCount(), 9999999)) : 0;
+    endResetModel();
+}
+
+void FrameListModel::setActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    reset();
+}
+
 void FrameListModel::grew(std::size_t count) {
+    if (!active_) return;
     const int now = int(std::min<std::size_t>(count, 9999999));
     if (now <= rows_) return;
     beginInsertRows(QModelIndex(), rows_, now - 1);
@@ -121,6 +131,19 @@ FrameList::FrameList(const LogModel& model, const TextForms& forms, QWidget* par
                 if (!following_ && current.isValid()) emit frameChosen(current.row() + 1);
             });
     connect(&model_, &LogModel::frameShown, this, &FrameList::follow);
+    rows_->setActive(false); // until it is shown
+}
+
+void FrameList::showEvent(QShowEvent* event) {
+    rows_->setActive(true);
+    follow(model_.shownFrame());
+    QTableView::showEvent(event);
+}
+
+// Closed, not the window minimised: its rows go.
+void FrameList::hideEvent(QHideEvent* event) {
+    QTableView::hideEvent(event);
+    if (!event->spontaneous()) rows_->setActive(false);
 }
 
 void FrameList::follow(int frame) {

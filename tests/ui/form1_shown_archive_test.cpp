@@ -127,9 +127,10 @@ TEST_F(Form1ShownArchiveTest, SteppingOnFindsTheNextPageReadAlready) {
 // The frame list shows a placeholder in a row whose frame is being read and fills it when it arrives.
 TEST_F(Form1ShownArchiveTest, TheFrameListFillsARowWhenItsPageArrives) {
     show(600);
-    action(QStringLiteral("MenuViewFrameList"))->trigger();
     QAbstractItemModel* rows = find<FrameList>(QStringLiteral("FrameList"))->model();
-    ASSERT_EQ(rows->rowCount(), 600);
+    EXPECT_EQ(rows->rowCount(), 0) << "no rows while the list is off screen: a view keeps bytes a row";
+    action(QStringLiteral("MenuViewFrameList"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() == 600; }, 2000));
     const QModelIndex time = rows->index(499, FrameListModel::Time);
     QSignalSpy filled(rows, &QAbstractItemModel::dataChanged);
     EXPECT_EQ(rows->data(time).toString(), QStringLiteral("\u2026"));
@@ -140,6 +141,8 @@ TEST_F(Form1ShownArchiveTest, TheFrameListFillsARowWhenItsPageArrives) {
     EXPECT_TRUE(first.row() <= 499 && 499 <= last.row()) << first.row() << " to " << last.row();
     EXPECT_EQ(rows->data(time).toString(), QStringLiteral("2009 October 05, 16:34:30"));
     EXPECT_EQ(rows->data(rows->index(499, FrameListModel::Kind)).toString(), QStringLiteral("full"));
+    action(QStringLiteral("MenuViewFrameList"))->trigger(); // closed
+    EXPECT_EQ(rows->rowCount(), 0);
 }
 
 // The limit check and the TLM report work on the frame of the archive on screen.
