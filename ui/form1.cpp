@@ -378,7 +378,7 @@ void Form1::showEvent(QShowEvent* event) {
 // for a log that grows while it is shown), channel 0 is selected and charted, the frame shown.
 // The chart's axis is the frame number for a log, satellite time for the archive.
 void Form1::showNewLog(bool atLastFrame, bool byTime) {
-    const int count = int(std::min<std::size_t>(model_->frameCount(), 9999999));
+    const int count = int(std::min<std::size_t>(model_->frameCount(), FrameNavigator::MostFrames));
     const int frame = count == 0 ? 0 : atLastFrame ? count : 1;
     navigator_->reset(count, frame);
     HistoryChart* chart = chartFrame_->chart();
@@ -428,13 +428,13 @@ void Form1::markFrame(int frame) {
 void Form1::timeChosen(std::uint32_t time) {
     if (ShownArchive* archive = model_->shownArchive())
         archive->placeAtTime(time, [this](std::optional<qint64> place) {
-            if (place) navigator_->setFrame(int(std::min<qint64>(*place, 9999999)));
+            if (place) navigator_->setFrame(int(std::min<qint64>(*place, FrameNavigator::MostFrames)));
         });
 }
 
 void Form1::framesArrived() {
     model_->framesAppended();
-    navigator_->extend(int(std::min<std::size_t>(model_->frameCount(), 9999999)));
+    navigator_->extend(int(std::min<std::size_t>(model_->frameCount(), FrameNavigator::MostFrames)));
 }
 
 // Each lane's progress shows in the status line and keeps the busy cursor; a job that gave way to a

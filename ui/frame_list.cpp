@@ -8,6 +8,13 @@
 
 namespace corvane {
 
+namespace {
+
+// Rows of up to 42 pixels keep the view's positions within an int.
+constexpr std::size_t MostRows = 50000000;
+
+} // namespace
+
 FrameListModel::FrameListModel(const LogModel& model, const TextForms& forms, QObject* parent)
     : QAbstractTableModel(parent), model_(model), forms_(forms) {
     connect(&model_, &LogModel::logReplaced, this, &FrameListModel::reset);
@@ -23,7 +30,7 @@ FrameListModel::FrameListModel(const LogModel& model, const TextForms& forms, QO
 
 void FrameListModel::reset() {
     beginResetModel();
-    rows_ = active_ ? int(std::min<std::size_t>(model_.frameCount(), 9999999)) : 0;
+    rows_ = active_ ? int(std::min<std::size_t>(model_.frameCount(), MostRows)) : 0;
     endResetModel();
 }
 
@@ -35,7 +42,7 @@ void FrameListModel::setActive(bool active) {
 
 void FrameListModel::grew(std::size_t count) {
     if (!active_) return;
-    const int now = int(std::min<std::size_t>(count, 9999999));
+    const int now = int(std::min<std::size_t>(count, MostRows));
     if (now <= rows_) return;
     beginInsertRows(QModelIndex(), rows_, now - 1);
     rows_ = now;
