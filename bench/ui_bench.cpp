@@ -15,12 +15,15 @@
 //     (needs the tests' telemetry server: built with the tests).
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/corvane_ui_bench [LOG]   (default: the 100 MB bench log)
-//   CORVANE_BENCH_ONLY=small,select,zoom,load,sequence,archive,held picks some of them.
+//   CORVANE_BENCH_ONLY=small,select,zoom,load,sequence,archive,held picks some of them;
+//   CORVANE_BENCH_ONLY=shown runs the archive of ten million frames shown without holding it
+//   (bench_shown_archive.h), only when asked for.
 
 #include "archive.h"
 #include "archive_import.h"
 #include "bench_archive.h"
 #include "bench_logs.h"
+#include "bench_shown_archive.h"
 #include "bench_window.h"
 #include "chart_view.h"
 #include "export_dialog.h"
@@ -519,6 +522,7 @@ int main(int argc, char** argv) {
     if (wanted("archive")) ArchiveWindow();
     if (wanted("held")) HeldArchive(QCoreApplication::applicationFilePath());
     if (wanted("held")) HeldArchiveWhileSharing(QCoreApplication::applicationFilePath());
+    if (only.contains(QLatin1String("shown"))) ShownArchiveWindow();
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "archive_export.h"
 #include "archive_import.h"
+#include "archive_view.h"
 #include "export_dialog.h"
 #include "file_dialog.h"
 #include "form1_texts.h"
@@ -59,6 +60,39 @@ bool SummariesUpToDate(const QString& path, const Calibrator& calibrator, const 
         return report(progress);
     };
     return BuildSummaries(archive, request).status != SummaryBuildResult::Stopped;
+}
+
+ArchiveOpening Failed(ArchiveReadResult::Status status, const QString& error) {
+    ArchiveOpening opening;
+    opening.whole.status = status;
+    opening.whole.error = error;
+    return opening;
+}
+
+// What Show Archive needs, on a lane's thread: the count and span of an archive whose summaries
+// are up to date, or else its frames read whole.
+ArchiveOpening OpenToShow(const QString& path, const ArchiveReadRequest& request,
+                          const ProgressReport& report) {
+    if (!QFileInfo::exists(path)) return ArchiveOpening(); // none yet: it holds no frame
+    if (!SummariesUpToDate(path, request.calibrator, report, request.progressIntervalMs))
+        return Failed(ArchiveReadResult::Stopped, QString());
+    Archive archive;
+    if (const auto error = archive.open(path, Archive::ReadOnly))
+        return Failed(ArchiveReadResult::CannotRead, *error);
+    ArchiveOpening opening;
+    opening.calibrator = request.calibrator;
+    ArchiveView view(archive, request.calibrator);
+    if (!view.open()) {
+        opening.frames = view.count();
+        opening.span = view.span();
+        if (!view.failure().isEmpty()) return Failed(ArchiveReadResult::CannotRead, view.failure());
+        if (!opening.span) opening.frames = 0; // an empty archive
+        return opening;
+    }
+    ArchiveReadRequest reported = request;
+    reported.progress = report;
+    opening.whole = ReadArchive(archive, reported);
+    return opening;
 }
 
 } // namespace
@@ -141,8 +175,8 @@ void ArchiveMenu::critical(const QString& title, const QString& text) {
     setup_.messages.critical(host_.dialogParent(), title, text);
 }
 
-// Archive > Show Archive: the archive's summaries brought up to date, then every frame of the
-// archive read, on the worker, in the order of their satellite time.
+// Archive > Show Archive: the archive's summaries brought up to date, then what the window needs to
+// show it without holding it, on the worker.
 void ArchiveMenu::showArchive() {
     if (!host_.reloadCalibration()) return;
     const QString path = archivePath();
@@ -150,29 +184,13 @@ void ArchiveMenu::showArchive() {
     request.availableMemory = setup_.availableMemory;
     request.progressIntervalMs = setup_.progressIntervalMs;
     host_.setStatus(QStringLiteral("Reading the archive %1").arg(path), QString());
-    setup_.shown.start<ArchiveReadResult>(
+    setup_.shown.start<ArchiveOpening>(
         QStringLiteral("reading the archive %1").arg(path),
-        [path, request](const ProgressReport& report) {
-            if (!QFileInfo::exists(path)) return ArchiveReadResult(); // none yet: it holds no frame
-            if (!SummariesUpToDate(path, request.calibrator, report, request.progressIntervalMs)) {
-                ArchiveReadResult stopped;
-                stopped.status = ArchiveReadResult::Stopped;
-                return stopped;
-            }
-            Archive archive;
-            if (const auto error = archive.open(path, Archive::ReadOnly)) {
-                ArchiveReadResult failed;
-                failed.status = ArchiveReadResult::CannotRead;
-                failed.error = *error;
-                return failed;
-            }
-            ArchiveReadRequest reported = request;
-            reported.progress = report;
-            return ReadArchive(archive, reported);
-        },
-        [this, path](ArchiveReadResult& result) {
-            if (result.status == ArchiveReadResult::Done && result.frames.count() > 0) {
-                host_.showArchive(path, result);
+        [path, request](const ProgressReport& report) { return OpenToShow(path, request, report); },
+        [this, path](ArchiveOpening& opening) {
+            const ArchiveReadResult& result = opening.whole;
+            if (result.status == ArchiveReadResult::Done && opening.count() > 0) {
+                host_.showArchive(path, opening);
             } else if (result.status == ArchiveReadResult::Done) { // no archive yet, or an empty one
                 host_.setStatus(host_.shownModule().FramesLog, QString());
                 information(QLatin1String(texts::ArchiveTitle), texts::NoArchiveYet(path));

@@ -22,6 +22,19 @@ class ExportDialog;
 class FileDialog;
 class WindowSettings;
 
+// What Show Archive found. An archive whose summaries are up to date is shown without holding it:
+// its count and span (frames), read by a reader of the window's own. One whose summaries could not
+// be brought up to date just now (another program's long write, a read-only file) is read whole
+// as before (whole).
+struct ArchiveOpening {
+    ArchiveReadResult whole; // its status and error say how the opening went
+    Calibrator calibrator;
+    std::optional<SatelliteTimeRange> span; // set: shown without holding it
+    qint64 frames = 0;
+
+    qint64 count() const { return span ? frames : qint64(whole.frames.count()); }
+};
+
 // What the archive's commands need of the window.
 class ArchiveHost {
 public:
@@ -34,8 +47,8 @@ public:
     virtual QStringList channelNames() const = 0;
     virtual QString calibrationPath() const = 0;
     virtual const TextForms& textForms() const = 0;
-    // The archive's frames, read whole: the window shows them instead of the log it showed.
-    virtual void showArchive(const QString& path, ArchiveReadResult& result) = 0;
+    // The archive: the window shows it instead of the log it showed.
+    virtual void showArchive(const QString& path, ArchiveOpening& opening) = 0;
     virtual void setStatus(const QString& text, const QString& detail) = 0;
 };
 

@@ -21,6 +21,7 @@
 #include "navigator.h"
 #include "sharing_dialog.h"
 #include "sharing_host.h"
+#include "shown_archive.h"
 #include "status_line.h"
 #include "tlm_writer.h"
 #include "welcome_dialog.h"
@@ -133,7 +134,8 @@ Info* Form1::infoBox() const {
 }
 
 bool Form1::isLoading() const {
-    return lanes_->anyRunning();
+    const ShownArchive* archive = model_->shownArchive();
+    return lanes_->anyRunning() || (archive && archive->busy());
 }
 
 bool Form1::isListening() const {
@@ -315,6 +317,11 @@ void Form1::wireParts() {
     connect(navigator_, &FrameNavigator::frameChanged, this, &Form1::showFrame);
     HistoryChart* chart = chartFrame_->chart();
     connect(chart, &HistoryChart::frameChosen, navigator_, &FrameNavigator::setFrame);
+    connect(chart, &HistoryChart::timeChosen, this, &Form1::timeChosen);
+    connect(model_, &LogModel::framesArrived, this, [this](std::size_t first, std::size_t count) {
+        const auto shown = std::size_t(std::max(model_->shownFrame(), 0));
+        if (shown >= first && shown < first + count) markFrame(int(shown));
+    });
     connect(frameList_, &FrameList::frameChosen, navigator_, &FrameNavigator::setFrame);
     connect(chart, &HistoryChart::saveFailed, this,
             [this](const QString& text) { critical(QLatin1String(texts::WriteErrorTitle), text); });
@@ -371,7 +378,7 @@ void Form1::showEvent(QShowEvent* event) {
 // for a log that grows while it is shown), channel 0 is selected and charted, the frame shown.
 // The chart's axis is the frame number for a log, satellite time for the archive.
 void Form1::showNewLog(bool atLastFrame, bool byTime) {
-    const int count = int(std::min<std::size_t>(model_->frameCount(), 9999999));
+    const int count = int(std::min<std::size_t>(model_->frameCount(), FrameNavigator::MostFrames));
     const int frame = count == 0 ? 0 : atLastFrame ? count : 1;
     navigator_->reset(count, frame);
     HistoryChart* chart = chartFrame_->chart();
@@ -381,21 +388,53 @@ void Form1::showNewLog(bool atLastFrame, bool byTime) {
     if (count > 0) showFrame(frame);
 }
 
-// The selected channel in the chart, with the channels kept beside it.
+// The selected channel in the chart, with the channels kept beside it: over the log's frames, or
+// over the archive, read as the chart asks by the archive's reader.
 void Form1::chartChannels() {
     const QList<int> channels = model_->chartChannels();
-    if (!channels.isEmpty())
+    if (channels.isEmpty()) return;
+    if (ShownArchive* archive = model_->shownArchive()) {
+        QPointer<ShownArchive> reader(archive);
+        ArchiveChartReader read = [reader](const ArchiveChartRequest& request,
+                                           std::function<void(ArchiveChartSlice)> done) {
+            if (reader) reader->readChart(request, std::move(done));
+        };
+        chartFrame_->ShowArchiveChart(model_->calibration(), std::move(read), archive->span(),
+                                      channels.front(), channels.mid(1));
+    } else {
         chartFrame_->ShowChannelChart(model_->module(), channels.front(), channels.mid(1));
+    }
 }
 
 void Form1::showFrame(int frame) {
     model_->showFrame(frame);
-    chartFrame_->chart()->setMarker(frame);
+    markFrame(frame);
+}
+
+// The chart marks the frame on screen: by its number in a log, by its time in the archive (once
+// its page is read).
+void Form1::markFrame(int frame) {
+    HistoryChart* chart = chartFrame_->chart();
+    if (!model_->shownArchive()) {
+        chart->setMarker(frame);
+    } else if (frame == 0) {
+        chart->setMarkerTime(std::nullopt);
+    } else if (const auto shown = model_->frameAt(std::size_t(frame))) {
+        chart->setMarkerTime(shown->time);
+    }
+}
+
+// A click on the chart of the archive: the navigator moves to the frame nearest that time.
+void Form1::timeChosen(std::uint32_t time) {
+    if (ShownArchive* archive = model_->shownArchive())
+        archive->placeAtTime(time, [this](std::optional<qint64> place) {
+            if (place) navigator_->setFrame(int(std::min<qint64>(*place, FrameNavigator::MostFrames)));
+        });
 }
 
 void Form1::framesArrived() {
     model_->framesAppended();
-    navigator_->extend(int(std::min<std::size_t>(model_->frameCount(), 9999999)));
+    navigator_->extend(int(std::min<std::size_t>(model_->frameCount(), FrameNavigator::MostFrames)));
 }
 
 // Each lane's progress shows in the status line and keeps the busy cursor; a job that gave way to a
@@ -433,10 +472,19 @@ QStringList Form1::channelNames() const {
     return model_->channelNames();
 }
 
-// The archive's frames on screen, in the order of their satellite time.
-void Form1::showArchive(const QString& path, ArchiveReadResult& result) {
+// The archive on screen, in the order of its frames' satellite time: read a page at a time as it
+// is shown, or (summaries not up to date) its frames read whole.
+void Form1::showArchive(const QString& path, ArchiveOpening& opening) {
     live_->stop();
-    model_->replaceLog(std::move(result.frames), path);
+    if (opening.span) {
+        auto* archive = new ShownArchive(path, opening.calibrator, opening.frames, *opening.span);
+        connect(archive, &ShownArchive::failed, this, [this, path](const QString& message) {
+            setStatus(QStringLiteral("Cannot read the archive %1").arg(path), message);
+        });
+        model_->showArchive(archive);
+    } else {
+        model_->replaceLog(std::move(opening.whole.frames), path);
+    }
     showNewLog(false, true);
     const QString count = QStringLiteral("%1 telemetry frames")
                               .arg(forms_.numberLocale().toString(qlonglong(model_->frameCount())));

@@ -89,8 +89,8 @@ public:
 
     const Module1& module() const;
     Info* infoBox() const; // the about box while it is open
-    // A job of the window is under way in one of its lanes: a load, the opening of a recording,
-    // work on the archive or queueing frames to share.
+    // A job of the window is under way in one of its lanes (a load, the opening of a recording,
+    // work on the archive or queueing frames to share), or the archive shown is being read.
     bool isLoading() const;
     bool isListening() const;
 
@@ -146,6 +146,8 @@ private:
     void showNewLog(bool atLastFrame, bool byTime = false);
     void showFrame(int frame);
     void chartChannels();
+    void markFrame(int frame);
+    void timeChosen(std::uint32_t time);
     void framesArrived();
     void listeningChanged(bool listening);
     void showProgress(const LoadProgress& progress);
@@ -164,7 +166,7 @@ private:
     QStringList channelNames() const override;
     QString calibrationPath() const override;
     const TextForms& textForms() const override { return forms_; }
-    void showArchive(const QString& path, ArchiveReadResult& result) override;
+    void showArchive(const QString& path, ArchiveOpening& opening) override;
     void setStatus(const QString& text, const QString& detail = QString()) override;
 
     LogModel* model_ = nullptr; // what the window shows

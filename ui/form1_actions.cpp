@@ -308,7 +308,13 @@ void Form1::writeTlmFile() {
         setStatus(QStringLiteral("no input file"));
         return;
     }
-    const WriteResult written = WriteTlmFile(model_->source(), model_->reportContent());
+    const std::optional<TlmContent> content = model_->reportContent();
+    if (!content) { // a frame of the archive whose page is being read: nothing half written
+        setStatus(QStringLiteral("The frame on screen is still being read: write the TLM file again in a "
+                                 "moment."));
+        return;
+    }
+    const WriteResult written = WriteTlmFile(model_->source(), *content);
     setStatus(TlmStatus(written));
     if (!written.ok) critical(QLatin1String(texts::WriteErrorTitle), written.error);
 }

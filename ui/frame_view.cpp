@@ -95,6 +95,7 @@ FrameView::FrameView(const LogModel& model, const TextForms& forms, QWidget* par
     connect(&model_, &LogModel::keptChannelsChanged, this,
             [this] { grid_->markKept(model_.keptChannels()); });
     connect(&model_, &LogModel::frameShown, this, &FrameView::ShowFrame);
+    connect(&model_, &LogModel::framesArrived, this, &FrameView::framesArrived);
     connect(&model_, &LogModel::logReplaced, this, [this] { ShowFrame(0); });
     connect(&model_, &LogModel::channelSelected, this, [this](int channel) {
         grid_->checkRadio(channel);
@@ -142,26 +143,36 @@ void FrameView::ShowFrame(int frame) {
         paintValues();
         return;
     }
-    const auto n = std::size_t(frame);
-    ShowFromStart(Text5, forms_.satelliteTime(model_.frames().time(n)));
-    std::array<bool, ChannelGrid::Count> carried{};
-    for (int c = 0; c < ChannelGrid::Count; ++c) {
-        grid_->setValueText(c, model_.valueText(n, c));
-        carried[std::size_t(c)] = model_.frames().carries(n, c);
-    }
-    grid_->showCarried(carried);
+    // A frame of the archive whose page is being read shows when it arrives; the last one stays.
+    const std::optional<ShownFrame> shown = model_.frameAt(std::size_t(frame));
+    if (!shown) return;
+    ShowFromStart(Text5, forms_.satelliteTime(shown->time));
+    for (int c = 0; c < ChannelGrid::Count; ++c)
+        grid_->setValueText(c, model_.valueText(*shown, c));
+    grid_->showCarried(shown->carried);
     paintValues();
 }
 
+// The frames of the archive just read: the frame on screen among them shows now.
+void FrameView::framesArrived(std::size_t first, std::size_t count) {
+    const auto shown = std::size_t(std::max(model_.shownFrame(), 0));
+    if (shown >= first && shown < first + count) ShowFrame(int(shown));
+}
+
 // With the limit check judging the frame on screen, every value it carried is green or red and the
-// others plain; otherwise the selected channel's box is highlighted.
+// others plain; otherwise the selected channel's box is highlighted. A frame still being read keeps
+// the colours it had.
 void FrameView::paintValues() {
     const int shown = model_.shownFrame();
-    const bool judged = model_.checksLimits() && shown >= 1 && std::size_t(shown) <= model_.frameCount();
+    std::optional<ShownFrame> frame;
+    if (model_.checksLimits() && shown >= 1 && std::size_t(shown) <= model_.frameCount()) {
+        frame = model_.frameAt(std::size_t(shown));
+        if (!frame) return;
+    }
     for (int c = 0; c < ChannelGrid::Count; ++c) {
         QColor colour = c == model_.selectedChannel() ? colours::Selected : colours::ValueBox;
-        if (judged) {
-            const std::optional<bool> within = model_.withinLimits(std::size_t(shown), c);
+        if (frame) {
+            const std::optional<bool> within = model_.withinLimits(*frame, c);
             colour = !within ? colours::ValueBox : *within ? colours::Within : colours::Outside;
         }
         grid_->setValueBackground(c, colour);

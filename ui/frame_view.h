@@ -44,6 +44,7 @@ protected:
 private:
     // The model's frame on screen: its satellite time and 78 values; no frame, empty boxes.
     void ShowFrame(int frame);
+    void framesArrived(std::size_t first, std::size_t count);
     // The selected channel's highlight and, with the limit check on, every value box green or
     // red; a row the frame on screen did not carry stays uncoloured.
     void paintValues();

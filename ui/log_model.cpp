@@ -1,5 +1,7 @@
 #include "log_model.h"
 
+#include "shown_archive.h"
+
 #include <algorithm>
 #include <array>
 
@@ -26,35 +28,49 @@ QStringList LogModel::channelNames() const {
     return names;
 }
 
-QString LogModel::valueText(std::size_t n, int c) const {
-    const double value = module_.Frames.value(n, c);
+std::size_t LogModel::frameCount() const {
+    return archive_ ? std::size_t(archive_->count()) : module_.FrameCount();
+}
+
+std::optional<ShownFrame> LogModel::frameAt(std::size_t n) const {
+    if (archive_) return archive_->frameAt(qint64(n));
+    if (n < 1 || n > module_.FrameCount()) return std::nullopt;
+    return ShownFrame::From(module_.Frames, n);
+}
+
+QString LogModel::valueText(const ShownFrame& frame, int c) const {
+    const double value = frame.values[std::size_t(c)];
     return IsWholeNumberChannel(c) ? forms_.wholeNumber(value) : forms_.twoDecimals(value);
 }
 
-std::optional<bool> LogModel::withinLimits(std::size_t n, int c) const {
-    if (!module_.Frames.carries(n, c)) return std::nullopt;
+std::optional<bool> LogModel::withinLimits(const ShownFrame& frame, int c) const {
+    if (!frame.carried[std::size_t(c)]) return std::nullopt;
     // The value as the box shows it, so that what is painted green is what the user sees.
     double value = 0;
-    const bool isNumber = forms_.readBack(valueText(n, c), &value);
+    const bool isNumber = forms_.readBack(valueText(frame, c), &value);
     const CalibRecord& calib = module_.Calib[std::size_t(c)];
     return isNumber && calib.LowLimit <= value && value <= calib.HighLimit;
 }
 
-int LogModel::valuesOutside(std::size_t n) const {
+int LogModel::valuesOutside(const ShownFrame& frame) const {
     int outside = 0;
     for (int c = 0; c < ShownChannels; ++c)
-        outside += withinLimits(n, c) == false;
+        outside += withinLimits(frame, c) == false;
     return outside;
 }
 
-TlmContent LogModel::reportContent() const {
+std::optional<TlmContent> LogModel::reportContent() const {
+    std::optional<ShownFrame> frame;
+    if (shown_ >= 1) {
+        frame = frameAt(std::size_t(shown_));
+        if (!frame) return std::nullopt; // its page is being read
+    }
     TlmContent content;
-    const bool shown = shown_ >= 1 && std::size_t(shown_) <= frameCount();
-    if (shown) content.time = forms_.satelliteTime(module_.Frames.time(std::size_t(shown_)));
+    if (frame) content.time = forms_.satelliteTime(frame->time);
     for (int i = 0; i < ReportChannels; ++i) {
         const auto k = std::size_t(i);
         content.names[k] = module_.Calib[k].Name;
-        content.values[k] = shown ? valueText(std::size_t(shown_), i) : QString();
+        content.values[k] = frame ? valueText(*frame, i) : QString();
         content.units[k] = module_.Calib[k].Unit;
     }
     return content;
@@ -66,10 +82,31 @@ void LogModel::setCalibration(const CalibTable& table) {
 }
 
 void LogModel::replaceLog(FrameStore frames, const QString& source) {
+    dropArchive();
     module_.Frames = std::move(frames);
     module_.FramesLog = source;
     shown_ = 0;
     emit logReplaced();
+}
+
+void LogModel::showArchive(ShownArchive* archive) {
+    dropArchive();
+    module_.Frames = FrameStore(Calibrator(module_.Calib));
+    module_.FramesLog = archive->path();
+    archive_ = archive;
+    archive_->setParent(this);
+    connect(archive_, &ShownArchive::pageArrived, this, [this](qint64 first, qint64 count) {
+        emit framesArrived(std::size_t(first), std::size_t(count));
+    });
+    shown_ = 0;
+    emit logReplaced();
+}
+
+// The archive's reader goes, and with it every answer still on its way: none reaches what is
+// shown next.
+void LogModel::dropArchive() {
+    delete archive_;
+    archive_ = nullptr;
 }
 
 void LogModel::framesAppended() {
@@ -79,6 +116,12 @@ void LogModel::framesAppended() {
 void LogModel::showFrame(int frame) {
     if (frame < 0 || std::size_t(frame) > frameCount()) return;
     shown_ = frame;
+    if (archive_ && frame > 0) {
+        // Its page first, then the neighbouring page it is nearest, so that stepping on finds it.
+        archive_->want(frame);
+        archive_->want(frame + ShownArchive::PageFrames / 2);
+        archive_->want(frame - ShownArchive::PageFrames / 2);
+    }
     emit frameShown(frame);
 }
 

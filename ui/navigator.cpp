@@ -95,9 +95,7 @@ FrameNavigator::FrameNavigator(const QLocale& locale, QWidget* parent)
     palette.setColor(QPalette::Text,
                      QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText));
     Text2->setPalette(palette);
-    // Wide enough for the largest log the window takes, written the locale's way.
-    const QString widest = counterText(9999999, 9999999);
-    Text2->setFixedSize(Text2->fontMetrics().horizontalAdvance(widest) + 12, CounterHeight);
+    fitCounter();
     HScroll1->setRange(1, 1);
     HScroll1->setValue(1);
     HScroll1->setEnabled(false);
@@ -121,6 +119,13 @@ int FrameNavigator::frame() const {
     return count_ == 0 ? 0 : HScroll1->value();
 }
 
+// Wide enough for the counter of a log of 9,999,999 frames, written the locale's way, or of more.
+void FrameNavigator::fitCounter() {
+    const int most = std::max(count_, 9999999);
+    const QString widest = counterText(most, most);
+    Text2->setFixedSize(Text2->fontMetrics().horizontalAdvance(widest) + 12, CounterHeight);
+}
+
 void FrameNavigator::showCounter() {
     Text2->setText(counterText(count_ == 0 ? 0 : HScroll1->value(), count_));
 }
@@ -133,6 +138,7 @@ void FrameNavigator::reset(int count, int frame) {
         HScroll1->setValue(count_ > 0 ? std::clamp(frame, 1, count_) : 0);
     }
     HScroll1->setEnabled(count_ > 0);
+    fitCounter();
     showCounter();
 }
 
@@ -145,6 +151,7 @@ void FrameNavigator::extend(int count) {
         if (onLast) HScroll1->setValue(count_);
     }
     HScroll1->setEnabled(count_ > 0);
+    fitCounter();
     showCounter();
     if (onLast && count_ > 0) emit frameChanged(count_);
 }

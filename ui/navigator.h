@@ -34,6 +34,10 @@ class FrameNavigator final : public QWidget {
     Q_OBJECT
 
 public:
+    // The most frames it steps through: an archive of a hundred years of passes. The counter is
+    // sized for 9,999,999 and widens for more.
+    static constexpr int MostFrames = 99999999;
+
     explicit FrameNavigator(const QLocale& locale, QWidget* parent = nullptr);
 
     Navigator* scrollBar() const { return HScroll1; }
@@ -56,6 +60,7 @@ signals:
 
 private:
     void showCounter();
+    void fitCounter();
 
     QLocale locale_;
     QLineEdit* Text2;

@@ -51,6 +51,10 @@ ObserverLine::ObserverLine(const LogModel& model, std::function<QString()> archi
     setObjectName(QStringLiteral("ObserverLine"));
     hide();
     connect(&model_, &LogModel::frameShown, this, &ObserverLine::frameShown);
+    connect(&model_, &LogModel::framesArrived, this, [this](std::size_t first, std::size_t count) {
+        const auto shown = std::size_t(std::max(model_.shownFrame(), 0));
+        if (shown >= first && shown < first + count) frameShown(int(shown));
+    });
 }
 
 ObserverLine::~ObserverLine() = default;
@@ -70,7 +74,8 @@ void ObserverLine::frameShown(int frame) {
         finished(QString());
         return;
     }
-    lookUp(model_.frames().time(std::size_t(frame)));
+    // A frame of the archive still being read is looked up once it arrives.
+    if (const auto shown = model_.frameAt(std::size_t(frame))) lookUp(shown->time);
 }
 
 void ObserverLine::lookUp(std::uint32_t satelliteTime) {

@@ -72,7 +72,7 @@ TEST_F(Form1ArchiveSummariesTest, AChangedCalibrationHasThemBuiltAnew) {
     EXPECT_TRUE(ready(after));
     EXPECT_FALSE(ready(before));
     EXPECT_EQ(channel28(after), std::make_tuple(qint64(15), 122.0, 150.0, 136.0));
-    EXPECT_EQ(form().module().FrameCount(), 15u);
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 15"));
 }
 
 } // namespace

@@ -79,13 +79,13 @@ TEST_F(Form1ArchiveTest, ImportedLogsAreKeptOnceAndShownInTimeOrder) {
 
     trigger("MenuArchiveShow");
     EXPECT_EQ(form().module().FramesLog, archive());
-    EXPECT_EQ(form().module().FrameCount(), 15u);
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 15"));
     EXPECT_EQ(text(QStringLiteral("Text4")),
               QStringLiteral("Archive %1: 15 telemetry frames").arg(archive()));
     EXPECT_EQ(text(QStringLiteral("Text5")), QStringLiteral("2009 October 05, 08:15:30"));
     EXPECT_EQ(chart()->axis(), HistoryChart::Axis::Time) << "satellite time, as an archive is read";
     showFrame(15);
+    waitForLoad(); // its page
     EXPECT_EQ(value(28), QStringLiteral("75.00")) << "the last frame: (120 + 30) / 2";
     // The navigator, the limit check and the report work on it as on a log.
     action(QStringLiteral("WriteTLMFile"))->trigger();
@@ -161,7 +161,7 @@ TEST_F(Form1ArchiveTest, AnotherArchiveIsChosenOrCreated) {
     messages.shown.clear();
     trigger("MenuArchiveShow");
     EXPECT_EQ(form().module().FramesLog, other) << "remembered";
-    EXPECT_EQ(form().module().FrameCount(), 4u);
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 4"));
 
     const QString notAnArchive = writeFile(QStringLiteral("notes.sqlite"), "Not an archive, but my notes.\n");
     dialog.saveAnswer = notAnArchive;

@@ -1,5 +1,9 @@
 // The frame navigator: arrows and track step one frame; the keyboard moves it too.
 #include "navigator.h"
+#include "text_fit.h"
+
+#include <QLayout>
+#include <QLineEdit>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -60,6 +64,21 @@ TEST(Navigator, ArrowsAndTrackStepOneFrame) {
                       QPoint(navigator.width() / 2 + 10, navigator.height() / 2));
     EXPECT_EQ(navigator.value(), 3) << "track right of the handle";
     EXPECT_EQ(navigator.focusPolicy(), Qt::StrongFocus);
+}
+
+// An archive of ten million frames and more: the counter widens to say so whole, and the
+// navigator reaches its last frame.
+TEST(FrameNavigator, CountsBeyondNineMillionShowWhole) {
+    FrameNavigator navigator(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto* counter = navigator.findChild<QLineEdit*>(QStringLiteral("Text2"));
+    const int designed = counter->width();
+    navigator.reset(12345678, 12345678);
+    navigator.layout()->activate();
+    EXPECT_EQ(counter->text(), QStringLiteral("#12,345,678 / 12,345,678"));
+    EXPECT_TRUE(FitsWhole(counter, counter->text()));
+    EXPECT_EQ(navigator.frame(), 12345678);
+    navigator.reset(120, 1);
+    EXPECT_EQ(counter->width(), designed) << "a log's counter keeps its designed width";
 }
 
 } // namespace
