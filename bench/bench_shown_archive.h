@@ -109,6 +109,7 @@ private:
 
     void steps() {
         std::vector<double> ms;
+        ms.reserve(57);
         for (int i = 0; i < 10; ++i)
             ms.push_back(step([this] { navigator_->step(Qt::Key_PageDown); }));
         for (int i = 0; i < 5; ++i)
@@ -131,6 +132,7 @@ private:
         RunUntil([this] { return frameShown() && !form_->isLoading(); });
         constexpr int Steps = 3000;
         std::vector<double> ms;
+        ms.reserve(Steps);
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < Steps; ++i) {

@@ -159,7 +159,7 @@ void ShownArchive::placeAtTime(std::uint32_t time, std::function<void(std::optio
     ShownArchive* to = this;
     {
         const std::lock_guard lock(worker_->mutex);
-        worker_->jobs.push_back([to, time, last, done](ArchiveView* view, const QString&) {
+        worker_->jobs.push_back([to, time, last, done = std::move(done)](ArchiveView* view, const QString&) {
             std::optional<qint64> place = view ? NearestPlace(*view, time) : std::nullopt;
             if (place) place = std::clamp<qint64>(*place, 1, std::max<qint64>(last, 1));
             QMetaObject::invokeMethod(
@@ -177,7 +177,7 @@ void ShownArchive::placeAtTime(std::uint32_t time, std::function<void(std::optio
 void ShownArchive::readChart(const ArchiveChartRequest& request,
                              std::function<void(ArchiveChartSlice)> done) {
     ShownArchive* to = this;
-    Worker::Job job = [to, request, done](ArchiveView* view, const QString& failure) {
+    Worker::Job job = [to, request, done = std::move(done)](ArchiveView* view, const QString& failure) {
         ArchiveChartSlice slice;
         if (view) {
             slice = ReadArchiveChart(*view, request);
@@ -217,7 +217,7 @@ qint64 ShownArchive::framesHeld() const {
     return held;
 }
 
-void ShownArchive::pageRead(qint64 page, std::shared_ptr<std::vector<ShownFrame>> frames,
+void ShownArchive::pageRead(qint64 page, const std::shared_ptr<std::vector<ShownFrame>>& frames,
                             const QString& failure) {
     waiting_.erase(page);
     if (!failure.isEmpty()) {

@@ -69,7 +69,8 @@ private:
         std::vector<ShownFrame> frames;
     };
 
-    void pageRead(qint64 page, std::shared_ptr<std::vector<ShownFrame>> frames, const QString& failure);
+    void pageRead(qint64 page, const std::shared_ptr<std::vector<ShownFrame>>& frames,
+                  const QString& failure);
     void jobDone();
 
     const QString path_;

@@ -4,6 +4,7 @@
 // never overwritten by the archive's late pages. Against a real archive filled by Import Logs.
 #include "form1_fixture.h"
 
+#include "archive.h"
 #include "colours.h"
 #include "frame_list.h"
 #include "history_chart.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace corvane::testing {
@@ -193,6 +195,23 @@ TEST_F(Form1ShownArchiveTest, ALogOpenedAfterTheArchiveDropsItsLatePages) {
     EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
     EXPECT_EQ(text(QStringLiteral("Text5")), QStringLiteral("2009 October 06, 00:55:30"));
     EXPECT_EQ(value(28), QStringLiteral("1061.00"));
+}
+
+// Another program writes the archive while it is first shown: its summaries cannot be built just
+// then, and it is read whole as before.
+TEST_F(Form1ShownArchiveTest, AnArchiveWhoseSummariesCannotBeWrittenIsReadWhole) {
+    fill(15);
+    Archive holder;
+    ASSERT_EQ(holder.open(archive(), Archive::ReadWrite), std::nullopt);
+    QSqlQuery hold(holder.database());
+    ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    trigger("MenuArchiveShow");
+    EXPECT_EQ(model().shownArchive(), nullptr);
+    EXPECT_EQ(form().module().FrameCount(), 15u) << "read whole";
+    EXPECT_EQ(text(QStringLiteral("Text2")), QStringLiteral("#1 / 15"));
+    showFrame(15);
+    EXPECT_EQ(value(28), QStringLiteral("75.00"));
+    hold.exec(QStringLiteral("ROLLBACK"));
 }
 
 struct Click {
