@@ -1,16 +1,19 @@
 #pragma once
 
 // The archive of ten million frames shown in the window (Archive > Show Archive) without holding
-// it: the time to the first paint (count and first frame shown; the chart's first answer is not
-// counted), the window's resident memory, navigator steps, stepping frame by frame and the frame
-// list scrolled to the middle. The archive is only read: it must have its summaries for the
-// shipped calibration already (bench-archive-10M.sqlite beside the programs, or a link to it).
+// it: the time to the first paint (count and first frame shown, then the chart drawn from the
+// archive's summaries), the window's resident memory, navigator steps, the chart's zooms and pans,
+// stepping frame by frame and the frame list scrolled to the middle. The archive is only read: it must have
+// its summaries for the shipped calibration already (bench-archive-10M.sqlite beside the programs, or a link
+// to it).
 
 #include "bench_logs.h"
 #include "bench_window.h"
 #include "calibration.h"
+#include "chart_frame.h"
 #include "form1.h"
 #include "frame_list.h"
+#include "history_chart.h"
 #include "log_model.h"
 #include "navigator.h"
 #include "shown_archive.h"
@@ -83,8 +86,13 @@ public:
         QCoreApplication::processEvents();
         std::printf("Show Archive of %lld frames to the first paint (count and first frame): %.1f ms\n",
                     static_cast<long long>(model_->frameCount()), double(clock.nsecsElapsed()) / 1e6);
+        if (!RunUntil([this] { return chart()->showsArchive() && !chart()->pending(); }))
+            qFatal("the chart was never drawn");
+        QCoreApplication::processEvents();
+        std::printf("Show Archive to the chart drawn as well: %.1f ms\n", double(clock.nsecsElapsed()) / 1e6);
         memory("after Show Archive", before);
         steps();
+        chartSteps();
         frameByFrame();
         frameList();
         memory("after the steps, the frames stepped through and the frame list", before);
@@ -125,6 +133,37 @@ private:
         std::printf("navigator steps (10 Page Down, 5 Page Up, End, Home, 40 jumps), each until its frame "
                     "is painted: median %.1f ms, longest %.1f ms\n",
                     MedianOf(ms), *std::max_element(ms.begin(), ms.end()));
+    }
+
+    HistoryChart* chart() const { return form_->findChild<ChartFrame*>()->chart(); }
+
+    // One view of the chart as the user asks for it, until its answer is drawn and painted.
+    double chartStep(const std::function<void()>& take) {
+        QElapsedTimer clock;
+        clock.start();
+        take();
+        if (!RunUntil([this] { return !chart()->pending(); })) qFatal("a view of the chart never came");
+        QCoreApplication::processEvents();
+        return double(clock.nsecsElapsed()) / 1e6;
+    }
+
+    // Zooms in from the whole archive to a few minutes about its middle (the wheel's factor each
+    // time), pans both ways at each depth, and the whole archive again.
+    void chartSteps() {
+        HistoryChart* c = chart();
+        std::vector<double> ms;
+        const AxisRange whole = c->frameRange();
+        const double middle = (whole.from + whole.to) / 2;
+        while (c->frameRange().to - c->frameRange().from > 600) {
+            ms.push_back(chartStep([c, middle] { c->zoom(Qt::Horizontal, middle, 0.5); }));
+            const double width = c->frameRange().to - c->frameRange().from;
+            ms.push_back(chartStep([c, width] { c->pan(width / 4, 0); }));
+            ms.push_back(chartStep([c, width] { c->pan(-width / 4, 0); }));
+        }
+        ms.push_back(chartStep([c] { c->showWholeLog(); }));
+        std::printf("chart views (%zu: zooms from the whole archive to %.0f s and pans at each depth, then "
+                    "the whole again), each until drawn: median %.1f ms, longest %.1f ms\n",
+                    ms.size(), 600.0, MedianOf(ms), *std::max_element(ms.begin(), ms.end()));
     }
 
     void frameByFrame() {
