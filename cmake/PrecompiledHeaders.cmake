@@ -5,8 +5,8 @@
 
 # What nearly every test without the window includes. The core's, the archive's, sharing's and
 # the recordings' tests are built with the same flags and Qt modules, so they share one
-# precompiled header, made with the core's tests (g++ takes a precompiled header only where the
-# flags and macro definitions it saw match; -Winvalid-pch, which CMake adds, says when not).
+# precompiled header (g++ takes a precompiled header only where the flags and macro definitions
+# it saw match; -Winvalid-pch, which CMake adds, says when not).
 set(CORVANE_TEST_HEADERS
     <gtest/gtest.h>
     <QTest>
