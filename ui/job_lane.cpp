@@ -1,13 +1,38 @@
 #include "job_lane.h"
 
+#include <condition_variable>
+#include <mutex>
+
 namespace corvane {
+
+// A job's stop: asked on the window's thread, read by the job's reports and waited for in
+// waitForStop.
+struct JobLane::Stop {
+    std::atomic<bool> asked = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+
+    bool load() const { return asked.load(); }
+    void ask() {
+        {
+            const std::lock_guard lock(mutex);
+            asked.store(true);
+        }
+        changed.notify_all();
+    }
+};
 
 struct JobLane::Running {
     std::uint64_t id = 0;
     QString what;
     std::thread thread;
-    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Stop> stop = std::make_shared<Stop>();
 };
+
+namespace {
+// The stop of the job the current thread runs, for waitForStop; none on other threads.
+thread_local std::shared_ptr<void> currentStop;
+} // namespace
 
 JobLane::JobLane(Rule rule, QObject* parent) : QObject(parent), rule_(rule) {
     qRegisterMetaType<corvane::LoadProgress>("corvane::LoadProgress");
@@ -33,7 +58,7 @@ bool JobLane::startErased(const QString& what, Erased job) {
     }
     // The job under way stops, and one that waited for it to end gives way too.
     const QString gone = waiting_ ? waiting_->what : running_->what;
-    running_->stop->store(true);
+    running_->stop->ask();
     waiting_ = std::make_unique<Waiting>(Waiting{what, std::move(job)});
     emit replaced(gone, what);
     return true;
@@ -56,7 +81,8 @@ void JobLane::launch(const QString& what, Erased job) {
             Qt::QueuedConnection);
         return !stop->load();
     };
-    running_->thread = std::thread([this, id, job = std::move(job), report] {
+    running_->thread = std::thread([this, id, job = std::move(job), report, stop] {
+        currentStop = stop;
         Finish finish = job(report);
         QMetaObject::invokeMethod(
             this, [this, id, finish] { finished(id, finish); }, Qt::QueuedConnection);
@@ -78,7 +104,14 @@ void JobLane::finished(std::uint64_t id, const Finish& finish) {
 
 void JobLane::cancel() {
     waiting_.reset();
-    if (running_) running_->stop->store(true);
+    if (running_) running_->stop->ask();
+}
+
+bool JobLane::waitForStop(std::chrono::milliseconds timeout) {
+    const auto stop = std::static_pointer_cast<Stop>(currentStop);
+    if (!stop) return false;
+    std::unique_lock lock(stop->mutex);
+    return stop->changed.wait_for(lock, timeout, [&] { return stop->load(); });
 }
 
 void JobLane::stopAndWait() {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,11 @@ public:
     // Stops every job and waits for the one under way to end (the program is ending).
     void stopAndWait();
 
+    // Called by a job on its lane's thread: waits until the lane asks it to stop (true), or for
+    // timeout (false; at once on a thread that runs no job). The stop is the event to wait for,
+    // not a time that usually suffices: a test holds a job with it until the window stops it.
+    static bool waitForStop(std::chrono::milliseconds timeout);
+
 signals:
     void progress(const corvane::LoadProgress& progress);
     void runningChanged(bool running);
@@ -63,6 +69,7 @@ signals:
 private:
     using Finish = std::function<void()>;                        // runs on the window's thread
     using Erased = std::function<Finish(const ProgressReport&)>; // runs on the worker
+    struct Stop;
     struct Running;
     struct Waiting {
         QString what;

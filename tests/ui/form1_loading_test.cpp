@@ -2,6 +2,7 @@
 // showed before until the new one is read whole, a second File > Open replaces the first load
 // cleanly, and leaving the program stops the load without a CSV.
 #include "form1_fixture.h"
+#include "job_lane.h"
 #include "status_line.h"
 
 #include "sample_log.h"
@@ -18,7 +19,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace corvane::testing {
 namespace {
@@ -27,6 +27,11 @@ namespace {
 // does, on the worker) once armed, until the test lets it go. Loads pass while it is not armed.
 class Gate {
 public:
+    enum class Until {
+        Released, // release() lets the load go
+        Stopped,  // the window asking the load to stop lets it go
+    };
+
     std::function<std::optional<qint64>()> hook() {
         return [this] {
             std::unique_lock lock(mutex_);
@@ -34,13 +39,21 @@ public:
             armed_ = false;
             reached_ = true;
             changed_.notify_all();
-            changed_.wait(lock, [this] { return open_; });
+            if (until_ == Until::Released) {
+                changed_.wait(lock, [this] { return open_; });
+            } else {
+                lock.unlock();
+                // Not a delay: the stop comes long before. Without one the load goes on, and the
+                // test fails on its CSV instead of hanging.
+                JobLane::waitForStop(std::chrono::seconds(20));
+            }
             return std::optional<qint64>();
         };
     }
-    void arm() {
+    void arm(Until until = Until::Released) {
         std::lock_guard lock(mutex_);
         armed_ = true;
+        until_ = until;
         reached_ = open_ = false;
     }
     bool reached() {
@@ -56,18 +69,12 @@ public:
         open_ = true;
         changed_.notify_all();
     }
-    // Lets the load go a moment from now, from another thread: the window may wait for it then.
-    void releaseSoon() {
-        std::thread([this] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            release();
-        }).detach();
-    }
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool armed_ = false, reached_ = false, open_ = false;
+    Until until_ = Until::Released;
 };
 
 class Form1LoadingTest : public Form1Test {
@@ -221,10 +228,9 @@ class Form1LeaveTest : public Form1LoadingTest, public ::testing::WithParamInter
 TEST_P(Form1LeaveTest, LeavingDuringALoadStopsItWithoutACsv) {
     open(writeFile(QStringLiteral("small.kss"), TestLog(10)));
     const QString log = writeLargeLog(QStringLiteral("large.kss"));
-    gate.arm();
+    gate.arm(Gate::Until::Stopped); // the load goes on only once the window has told it to stop
     startOpening(log);
     ASSERT_TRUE(gate.reached());
-    gate.releaseSoon(); // let go once the window has told the load to stop and waits for it
     if (GetParam() == Leave::FileExit)
         action(QStringLiteral("MenuFileExit"))->trigger();
     else
