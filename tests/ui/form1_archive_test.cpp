@@ -17,18 +17,6 @@
 namespace corvane::testing {
 namespace {
 
-// Frames first to last of the test log, one a minute.
-QByteArray Frames(int first, int last) {
-    QByteArray log;
-    for (int k = first; k <= last; ++k)
-        log += TestFrame(k);
-    return log;
-}
-
-std::uint32_t TimeOf(int k) {
-    return FirstFrameTime + 60u * std::uint32_t(k - 1);
-}
-
 class Form1ArchiveTest : public Form1Test {
 protected:
     QString archive() { return dir.filePath(QStringLiteral("archive.sqlite")); }
@@ -63,8 +51,8 @@ TEST_F(Form1ArchiveTest, TheMenuSitsBetweenFileAndTlmFile) {
 
 // Two logs of one pass heard by two stations: the second adds only what the first lacked.
 TEST_F(Form1ArchiveTest, ImportedLogsAreKeptOnceAndShownInTimeOrder) {
-    const QString first = writeFile(QStringLiteral("first.kss"), Frames(1, 10));
-    const QString second = writeFile(QStringLiteral("second.kss"), Frames(6, 15));
+    const QString first = writeFile(QStringLiteral("first.kss"), TestFrames(1, 10));
+    const QString second = writeFile(QStringLiteral("second.kss"), TestFrames(6, 15));
     import({first, second});
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_FALSE(messages.shown[0].critical);
@@ -107,22 +95,22 @@ TEST_F(Form1ArchiveTest, TheChartBreaksTheLineBetweenPasses) {
 // Export CSV... gives the CSV a log holding the archive's frames in satellite-time order would
 // give, for every frame or for a period (both ends included).
 TEST_F(Form1ArchiveTest, ExportGivesTheCsvOfAnEquivalentLog) {
-    import({writeFile(QStringLiteral("late.kss"), Frames(8, 15)),
-            writeFile(QStringLiteral("early.kss"), Frames(1, 9))});
-    open(writeFile(QStringLiteral("equivalent.kss"), Frames(1, 15)));
+    import({writeFile(QStringLiteral("late.kss"), TestFrames(8, 15)),
+            writeFile(QStringLiteral("early.kss"), TestFrames(1, 9))});
+    open(writeFile(QStringLiteral("equivalent.kss"), TestFrames(1, 15)));
     const QByteArray expected = ReadFile(dir.filePath(QStringLiteral("equivalent.csv")));
     messages.shown.clear();
 
     exportDialog.answer = SatelliteTimeRange{};
     dialog.saveAnswer = dir.filePath(QStringLiteral("all.csv"));
     trigger("MenuArchiveExport");
-    EXPECT_EQ(exportDialog.offered.first, TimeOf(1));
-    EXPECT_EQ(exportDialog.offered.last, TimeOf(15));
+    EXPECT_EQ(exportDialog.offered.first, TestFrameTime(1));
+    EXPECT_EQ(exportDialog.offered.last, TestFrameTime(15));
     EXPECT_EQ(dialog.suggested, dir.filePath(QStringLiteral("archive-20091005-20091005.csv")));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(ReadFile(dialog.saveAnswer), expected);
 
-    exportDialog.answer = SatelliteTimeRange{TimeOf(3), TimeOf(5)};
+    exportDialog.answer = SatelliteTimeRange{TestFrameTime(3), TestFrameTime(5)};
     dialog.saveAnswer = dir.filePath(QStringLiteral("period.csv"));
     trigger("MenuArchiveExport");
     const QList<QByteArray> lines = expected.split('\n');
@@ -133,7 +121,7 @@ TEST_F(Form1ArchiveTest, ExportGivesTheCsvOfAnEquivalentLog) {
 }
 
 TEST_F(Form1ArchiveTest, ExportNeverReplacesTheArchiveItself) {
-    import({writeFile(QStringLiteral("pass.kss"), Frames(1, 3))});
+    import({writeFile(QStringLiteral("pass.kss"), TestFrames(1, 3))});
     const QByteArray before = ReadFile(archive());
     messages.shown.clear();
     exportDialog.answer = SatelliteTimeRange{};
@@ -155,7 +143,7 @@ TEST_F(Form1ArchiveTest, AnotherArchiveIsChosenOrCreated) {
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_TRUE(QFileInfo::exists(other));
     EXPECT_EQ(text(QStringLiteral("Text4")), QStringLiteral("Archive %1: 0 telemetry frames").arg(other));
-    import({writeFile(QStringLiteral("pass.kss"), Frames(1, 4))});
+    import({writeFile(QStringLiteral("pass.kss"), TestFrames(1, 4))});
     EXPECT_FALSE(QFileInfo::exists(archive())) << "the frames went into the archive chosen";
     form_.reset();
     messages.shown.clear();
@@ -176,7 +164,7 @@ TEST_F(Form1ArchiveTest, AnotherArchiveIsChosenOrCreated) {
 // Before the first import, or with an archive that holds no frame, Show Archive says how to
 // fill it and leaves the log on screen; it creates nothing.
 TEST_F(Form1ArchiveTest, ShowingAnArchiveWithoutFramesSaysHowToStart) {
-    open(writeFile(QStringLiteral("pass.kss"), Frames(1, 3)));
+    open(writeFile(QStringLiteral("pass.kss"), TestFrames(1, 3)));
     for (const bool exists : {false, true}) {
         if (exists) {
             Archive created;

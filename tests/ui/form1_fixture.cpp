@@ -36,7 +36,14 @@ QByteArray CalibrationText(const std::array<CalibRow, 78>& rows) {
 
 QByteArray TestFrame(int k, bool isShort) {
     const std::vector<Triple> triples = Triples(isShort ? 55 : 78, {{0, 1000 + 7 * k}, {28, 120 + 2 * k}});
-    return Kiss(Frame(triples, FirstFrameTime + 60u * std::uint32_t(k - 1)));
+    return Kiss(Frame(triples, TestFrameTime(k)));
+}
+
+QByteArray TestFrames(int first, int last) {
+    QByteArray log;
+    for (int k = first; k <= last; ++k)
+        log += TestFrame(k);
+    return log;
 }
 
 QByteArray TestLog(int frames, bool endShort) {

@@ -171,6 +171,11 @@ constexpr std::uint32_t FirstFrameTime = 1254730530; // 2009-10-05 08:15:30, one
 QByteArray TestFrame(int k, bool isShort = false);
 // frames full telemetry frames, then optionally one short one.
 QByteArray TestLog(int frames, bool endShort = false);
+// Frames first to last of the test log, and frame k's satellite time.
+QByteArray TestFrames(int first, int last);
+constexpr std::uint32_t TestFrameTime(int k) {
+    return FirstFrameTime + 60u * std::uint32_t(k - 1);
+}
 
 class Form1Test : public ::testing::Test {
 protected:

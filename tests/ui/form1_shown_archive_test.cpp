@@ -21,17 +21,6 @@
 namespace corvane::testing {
 namespace {
 
-QByteArray Frames(int first, int last) {
-    QByteArray log;
-    for (int k = first; k <= last; ++k)
-        log += TestFrame(k);
-    return log;
-}
-
-std::uint32_t TimeOf(int k) {
-    return FirstFrameTime + 60u * std::uint32_t(k - 1);
-}
-
 class Form1ShownArchiveTest : public Form1Test {
 protected:
     QString archive() { return dir.filePath(QStringLiteral("archive.sqlite")); }
@@ -41,8 +30,8 @@ protected:
     }
     // Frames 1 to last in the archive, imported as two logs, the later frames first.
     void fill(int last) {
-        dialog.answers = {writeFile(QStringLiteral("late.kss"), Frames(last / 2 + 1, last)),
-                          writeFile(QStringLiteral("early.kss"), Frames(1, last / 2))};
+        dialog.answers = {writeFile(QStringLiteral("late.kss"), TestFrames(last / 2 + 1, last)),
+                          writeFile(QStringLiteral("early.kss"), TestFrames(1, last / 2))};
         trigger("MenuArchiveImport");
         messages.shown.clear();
     }
@@ -115,7 +104,7 @@ TEST_F(Form1ShownArchiveTest, SteppingOnFindsTheNextPageReadAlready) {
     showFrame(200);
     waitForLoad();
     const auto timeText = [](int k) {
-        return QLocale::c().toString(QDateTime::fromSecsSinceEpoch(TimeOf(k), Qt::UTC),
+        return QLocale::c().toString(QDateTime::fromSecsSinceEpoch(TestFrameTime(k), Qt::UTC),
                                      QStringLiteral("yyyy MMMM dd, HH:mm:ss"));
     };
     ASSERT_EQ(timeText(257), QStringLiteral("2009 October 05, 12:31:30"));
@@ -185,7 +174,7 @@ TEST_F(Form1ShownArchiveTest, NoReportOfAFrameStillBeingRead) {
 // A log opened while pages of the archive are on their way: they never reach the log's frames.
 TEST_F(Form1ShownArchiveTest, ALogOpenedAfterTheArchiveDropsItsLatePages) {
     show(600);
-    const QString log = writeFile(QStringLiteral("pass.kss"), Frames(1001, 1003));
+    const QString log = writeFile(QStringLiteral("pass.kss"), TestFrames(1001, 1003));
     for (const int frame : {500, 300, 599}) // pages asked for, not waited for
         showFrame(frame);
     open(log);
@@ -225,7 +214,7 @@ class Form1ShownArchiveClicks : public Form1ShownArchiveTest, public ::testing::
 // A click on the chart of the archive at a time moves the navigator to the frame nearest it.
 TEST_P(Form1ShownArchiveClicks, MovesTheNavigatorToTheNearestFrame) {
     show(600);
-    emit chart()->timeChosen(std::uint32_t(std::int64_t(TimeOf(300)) + GetParam().seconds));
+    emit chart()->timeChosen(std::uint32_t(std::int64_t(TestFrameTime(300)) + GetParam().seconds));
     waitForLoad();
     EXPECT_EQ(text(QStringLiteral("Text2")), QLatin1String(GetParam().counter));
 }
