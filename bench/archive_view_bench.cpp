@@ -29,14 +29,6 @@ double CpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-Calibrator ShippedCalibration() {
-    CalibTable table;
-    const QString file =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(CalibrationFileName));
-    if (ReadCalibrationFile(file, table)) qFatal("cannot read %s", qPrintable(file));
-    return Calibrator(table);
-}
-
 // The shipped calibration with every offset moved: values differ in every bit.
 Calibrator ChangedCalibration() {
     CalibTable table;
@@ -180,7 +172,7 @@ int main(int argc, char** argv) {
     std::printf("archive %s (%.0f MB)\n", qPrintable(path), double(QFileInfo(path).size()) / 1e6);
     Archive archive;
     if (const auto error = archive.open(path, Archive::ReadWrite)) qFatal("%s", qPrintable(*error));
-    const Calibrator shipped = ShippedCalibration();
+    const Calibrator shipped = bench::ShippedCalibration();
     QString error;
     if (!SummariesReady(archive, shipped, &error).value_or(false)) Build(archive, shipped, "built");
     if (qEnvironmentVariable("CORVANE_BENCH_ONLY") == QLatin1String("rebuild")) {

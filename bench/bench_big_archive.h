@@ -7,6 +7,7 @@
 
 #include "archive.h"
 #include "archive_schema.h"
+#include "calibration.h"
 #include "frame_hash.h"
 #include "sample_log.h"
 
@@ -93,6 +94,15 @@ inline void GenerateBigArchive(const QString& path, qint64 frames) {
     }
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("bulk"));
+}
+
+// The calibration file beside the programs, which the archive's summaries are built with.
+inline Calibrator ShippedCalibration() {
+    CalibTable table;
+    const QString file =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(CalibrationFileName));
+    if (ReadCalibrationFile(file, table)) qFatal("cannot read %s", qPrintable(file));
+    return Calibrator(table);
 }
 
 // The archive (bench-archive-10M.sqlite, or of CORVANE_BENCH_FRAMES frames), generated when

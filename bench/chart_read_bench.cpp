@@ -27,14 +27,6 @@ using namespace corvane;
 
 constexpr int Places = 15; // places in the archive each view is read at
 
-Calibrator ShippedCalibration() {
-    CalibTable table;
-    const QString file =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(CalibrationFileName));
-    if (ReadCalibrationFile(file, table)) qFatal("cannot read %s", qPrintable(file));
-    return Calibrator(table);
-}
-
 struct Timing {
     std::vector<double> ms;
     double median() {
@@ -127,7 +119,7 @@ int main(int argc, char** argv) {
     const QString path = QFile::exists(beside) ? beside : bench::EnsureBigArchive();
     Archive archive;
     if (const auto error = archive.open(path, Archive::ReadOnly)) qFatal("%s", qPrintable(*error));
-    const Calibrator shipped = ShippedCalibration();
+    const Calibrator shipped = bench::ShippedCalibration();
     QString error;
     if (!SummariesReady(archive, shipped, &error).value_or(false))
         qFatal("the summaries of %s are not built with the shipped calibration: run "
