@@ -106,9 +106,13 @@ class SummariesOverRanges : public Summaries,
 TEST_P(SummariesOverRanges, SayWhatTheFramesSay) {
     const auto& [c, made] = GetParam();
     const Calibrator calibration = CurvedCalibration();
-    if (made == Made::KeptByTheWriter) ASSERT_EQ(build(calibration).status, SummaryBuildResult::Done);
+    if (made == Made::KeptByTheWriter) {
+        ASSERT_EQ(build(calibration).status, SummaryBuildResult::Done);
+    }
     ASSERT_EQ(importFrames(Passes()).status, ImportResult::Done);
-    if (made == Made::BuiltAfterwards) ASSERT_EQ(build(calibration).status, SummaryBuildResult::Done);
+    if (made == Made::BuiltAfterwards) {
+        ASSERT_EQ(build(calibration).status, SummaryBuildResult::Done);
+    }
     ArchiveView view(archive, calibration);
     ASSERT_EQ(view.open(), std::nullopt);
     const auto stats = view.stats(c.range);

@@ -41,7 +41,7 @@ TEST(QtFileDialogTest, TheNameColumnShowsALongNameWhole) {
                                       QStringLiteral("Log Files (*.kss);;All Files (*)"), QString()),
               QString());
     EXPECT_TRUE(detail);
-    EXPECT_GE(nameColumn, QApplication::fontMetrics().horizontalAdvance(name) + 40)
+    EXPECT_GE(nameColumn, QFontMetrics(QApplication::font()).horizontalAdvance(name) + 40)
         << "the name and its icon";
 }
 

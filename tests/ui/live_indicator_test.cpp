@@ -61,9 +61,10 @@ TEST_P(LiveWordFits, ShowsItsTextWhole) {
     EXPECT_LE(word->fontMetrics().horizontalAdvance(word->text()),
               word->contentsRect().width() - 2 * word->margin())
         << "not cut";
-    if (word->text() != LiveIndicator::Describe(GetParam().state, Now))
+    if (word->text() != LiveIndicator::Describe(GetParam().state, Now)) {
         EXPECT_EQ(word->toolTip(), LiveIndicator::Describe(GetParam().state, Now))
             << "the whole as its tooltip";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
