@@ -64,15 +64,7 @@ void Build(Archive& archive, const Calibrator& calibrator, const char* what) {
         double(result.summarised) / cpuS, static_cast<long long>(longestGap));
 }
 
-struct Timing {
-    std::vector<double> ms;
-    void add(const QElapsedTimer& t) { ms.push_back(double(t.nsecsElapsed()) / 1e6); }
-    double median() {
-        std::sort(ms.begin(), ms.end());
-        return ms[ms.size() / 2];
-    }
-    double most() const { return *std::max_element(ms.begin(), ms.end()); }
-};
+using bench::Timing;
 
 void NavigatorFigures(ArchiveView& view, qint64 count) {
     QRandomGenerator random(7);

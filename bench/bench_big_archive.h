@@ -7,6 +7,7 @@
 
 #include "archive.h"
 #include "archive_schema.h"
+#include "bench_logs.h"
 #include "calibration.h"
 #include "frame_hash.h"
 #include "sample_log.h"
@@ -19,6 +20,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -95,6 +97,14 @@ inline void GenerateBigArchive(const QString& path, qint64 frames) {
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("bulk"));
 }
+
+// The milliseconds of a benchmark's reads, one by one.
+struct Timing {
+    std::vector<double> ms;
+    void add(const QElapsedTimer& t) { ms.push_back(double(t.nsecsElapsed()) / 1e6); }
+    double median() const { return Median(ms); }
+    double most() const { return *std::max_element(ms.begin(), ms.end()); }
+};
 
 // The calibration file beside the programs, which the archive's summaries are built with.
 inline Calibrator ShippedCalibration() {

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <vector>
+
 namespace corvane::bench {
 
 inline void WriteBenchLog(const QString& path, const samplelog::Options& options) {
@@ -39,6 +42,12 @@ inline QString EnsureFramesLog(int frames) {
         WriteBenchLog(path, options);
     }
     return path;
+}
+
+// The middle of a benchmark's timings (the upper of the two middle ones of an even count).
+inline double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // The memory the process holds now (VmRSS), in bytes; 0 where it cannot be read.

@@ -48,11 +48,6 @@ inline bool RunUntil(const std::function<bool()>& done, qint64 timeoutMs = 12000
     return true;
 }
 
-inline double MedianOf(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // The window with the archive of path shown; each figure printed as it is measured.
 class ShownArchiveBench {
 public:
@@ -132,7 +127,7 @@ private:
         }
         std::printf("navigator steps (10 Page Down, 5 Page Up, End, Home, 40 jumps), each until its frame "
                     "is painted: median %.1f ms, longest %.1f ms\n",
-                    MedianOf(ms), *std::max_element(ms.begin(), ms.end()));
+                    Median(ms), *std::max_element(ms.begin(), ms.end()));
     }
 
     HistoryChart* chart() const { return form_->findChild<ChartFrame*>()->chart(); }
@@ -163,7 +158,7 @@ private:
         ms.push_back(chartStep([c] { c->showWholeLog(); }));
         std::printf("chart views (%zu: zooms from the whole archive to %.0f s and pans at each depth, then "
                     "the whole again), each until drawn: median %.1f ms, longest %.1f ms\n",
-                    ms.size(), 600.0, MedianOf(ms), *std::max_element(ms.begin(), ms.end()));
+                    ms.size(), 600.0, Median(ms), *std::max_element(ms.begin(), ms.end()));
     }
 
     void frameByFrame() {

@@ -27,14 +27,7 @@ using namespace corvane;
 
 constexpr int Places = 15; // places in the archive each view is read at
 
-struct Timing {
-    std::vector<double> ms;
-    double median() {
-        std::sort(ms.begin(), ms.end());
-        return ms[ms.size() / 2];
-    }
-    double most() const { return *std::max_element(ms.begin(), ms.end()); }
-};
+using bench::Timing;
 
 qsizetype Points(const ArchiveChartSlice& slice) {
     qsizetype n = 0;

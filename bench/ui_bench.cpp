@@ -73,11 +73,6 @@ namespace {
 using namespace corvane;
 using namespace corvane::bench;
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double Longest(const std::vector<double>& v) {
     return *std::max_element(v.begin(), v.end());
 }
