@@ -5,15 +5,14 @@
 
 namespace corvane {
 
-UploaderThread::UploaderThread() : home_(new QObject) {
+UploaderThread::UploaderThread() : home_(new HandOver) {
     home_->moveToThread(&thread_);
     thread_.setObjectName(QStringLiteral("sharing"));
     thread_.start();
 }
 
 UploaderThread::~UploaderThread() {
-    QMetaObject::invokeMethod(
-        home_, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+    home_->post([] { QThread::currentThread()->quit(); });
     thread_.wait();
     delete home_; // the thread has ended: nothing runs on it any more
 }
@@ -26,8 +25,7 @@ struct BackgroundUploader::Side {
     void post(std::function<void(BackgroundUploader&)> f) {
         const std::lock_guard lock(mutex);
         if (!owner) return;
-        QMetaObject::invokeMethod(
-            owner, [owner = owner, f = std::move(f)] { f(*owner); }, Qt::QueuedConnection);
+        owner->handOver_.post([owner = owner, f = std::move(f)] { f(*owner); });
     }
     void forget() {
         const std::lock_guard lock(mutex);
@@ -41,40 +39,35 @@ struct BackgroundUploader::Side {
 BackgroundUploader::BackgroundUploader(QThread& thread, const QString& archivePath,
                                        const StationSettings& station, const UploaderOptions& options,
                                        QObject* parent)
-    : QObject(parent), archivePath_(archivePath), worker_(new QObject), side_(std::make_shared<Side>()) {
+    : QObject(parent), archivePath_(archivePath), worker_(new HandOver), side_(std::make_shared<Side>()) {
     side_->owner = this;
     worker_->moveToThread(&thread);
-    QMetaObject::invokeMethod(
-        worker_,
-        [side = side_, archivePath, station, options] {
-            side->uploader = std::make_unique<Uploader>(archivePath, station, options);
-            Uploader& uploader = *side->uploader;
-            wire(side, uploader);
-            if (const auto message = uploader.start()) {
-                side->uploader.reset();
-                side->post(
-                    [message = *message](BackgroundUploader& owner) { emit owner.startFailed(message); });
-                return;
-            }
-            side->post([counts = uploader.counts(), dryRun = uploader.dryRun(),
-                        refusals = uploader.lastRefusals(RefusalsKept)](BackgroundUploader& owner) {
-                owner.started_ = true;
-                owner.counts_ = counts;
-                owner.dryRun_ = dryRun;
-                owner.refusals_ = refusals;
-                emit owner.startedSharing();
-                emit owner.countsChanged();
-            });
-        },
-        Qt::QueuedConnection);
+    worker_->post([side = side_, archivePath, station, options] {
+        side->uploader = std::make_unique<Uploader>(archivePath, station, options);
+        Uploader& uploader = *side->uploader;
+        wire(side, uploader);
+        if (const auto message = uploader.start()) {
+            side->uploader.reset();
+            side->post([message = *message](BackgroundUploader& owner) { emit owner.startFailed(message); });
+            return;
+        }
+        side->post([counts = uploader.counts(), dryRun = uploader.dryRun(),
+                    refusals = uploader.lastRefusals(RefusalsKept)](BackgroundUploader& owner) {
+            owner.started_ = true;
+            owner.counts_ = counts;
+            owner.dryRun_ = dryRun;
+            owner.refusals_ = refusals;
+            emit owner.startedSharing();
+            emit owner.countsChanged();
+        });
+    });
 }
 
 BackgroundUploader::~BackgroundUploader() {
     side_->forget();
     // The answers under way are abandoned (those frames wait for the next run); the ones that came
     // are recorded, on the thread, however long another program holds the archive.
-    QMetaObject::invokeMethod(
-        worker_, [side = side_] { side->uploader.reset(); }, Qt::QueuedConnection);
+    worker_->post([side = side_] { side->uploader.reset(); });
     worker_->deleteLater();
 }
 
@@ -105,12 +98,9 @@ void BackgroundUploader::wire(const std::shared_ptr<Side>& side, Uploader& uploa
 }
 
 void BackgroundUploader::queueChanged() {
-    QMetaObject::invokeMethod(
-        worker_,
-        [side = side_] {
-            if (side->uploader) side->uploader->queueChanged();
-        },
-        Qt::QueuedConnection);
+    worker_->post([side = side_] {
+        if (side->uploader) side->uploader->queueChanged();
+    });
 }
 
 } // namespace corvane

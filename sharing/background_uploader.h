@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hand_over.h"
 #include "uploader.h"
 
 #include <QObject>
@@ -23,7 +24,7 @@ public:
 
 private:
     QThread thread_;
-    QObject* home_; // lives on the thread: the last call posted ends it
+    HandOver* home_; // lives on the thread: the last call posted ends it
 };
 
 // An Uploader that lives on a thread other than its owner's: every call to the archive (the
@@ -72,8 +73,9 @@ private:
     static void wire(const std::shared_ptr<Side>& side, Uploader& uploader);
 
     const QString archivePath_;
-    QObject* worker_; // lives on the thread: the calls to the uploader go through it
+    HandOver* worker_; // lives on the thread: the calls to the uploader go through it
     std::shared_ptr<Side> side_;
+    HandOver handOver_{this}; // the uploader's answers, to this object's thread
     bool started_ = false;
     ShareCounts counts_;
     bool dryRun_ = false;

@@ -70,22 +70,18 @@ void JobLane::launch(const QString& what, Erased job) {
     running_->what = what;
     const std::uint64_t id = running_->id;
     const auto stop = running_->stop;
-    // Reports reach the window by a queued call; one still under way when the job ends is dropped.
+    // Reports reach the window's thread handed over; one still under way when the job ends is dropped.
     const ProgressReport report = [this, stop](const LoadProgress& p) {
         if (stop->load()) return false;
-        QMetaObject::invokeMethod(
-            this,
-            [this, stop, p] {
-                if (!stop->load()) emit progress(p);
-            },
-            Qt::QueuedConnection);
+        handOver_.post([this, stop, p] {
+            if (!stop->load()) emit progress(p);
+        });
         return !stop->load();
     };
     running_->thread = std::thread([this, id, job = std::move(job), report, stop] {
         currentStop = stop;
         Finish finish = job(report);
-        QMetaObject::invokeMethod(
-            this, [this, id, finish] { finished(id, finish); }, Qt::QueuedConnection);
+        handOver_.post([this, id, finish] { finished(id, finish); });
     });
 }
 

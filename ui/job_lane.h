@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hand_over.h"
 #include "progress.h"
 
 #include <QObject>
@@ -81,6 +82,7 @@ private:
     void finished(std::uint64_t id, const Finish& finish);
 
     const Rule rule_;
+    HandOver handOver_{this}; // the jobs' reports and ends, to the window's thread
     std::unique_ptr<Running> running_;
     std::uint64_t lastId_ = 0;
     std::unique_ptr<Waiting> waiting_;

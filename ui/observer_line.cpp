@@ -3,10 +3,8 @@
 #include "archive.h"
 #include "log_model.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -90,15 +88,9 @@ void ObserverLine::lookUp(std::uint32_t satelliteTime) {
 void ObserverLine::start(const QString& path, std::uint32_t satelliteTime) {
     busy_ = true;
     if (worker_->thread.joinable()) worker_->thread.join(); // it has handed its text over already
-    QPointer<ObserverLine> self(this);
-    worker_->thread = std::thread([self, path, satelliteTime] {
+    worker_->thread = std::thread([this, path, satelliteTime] {
         const QString text = HeardText(ReadHeard(path, satelliteTime));
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, text] {
-                if (self) self->finished(text);
-            },
-            Qt::QueuedConnection);
+        handOver_.post([this, text] { finished(text); });
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hand_over.h"
+
 #include <QLabel>
 
 #include <cstdint>
@@ -39,6 +41,7 @@ private:
 
     const LogModel& model_;
     std::function<QString()> archivePath_;
+    HandOver handOver_{this}; // the worker's text, to the line; destroyed after the worker is joined
     struct Worker;
     std::shared_ptr<Worker> worker_;
     bool busy_ = false;

@@ -1,7 +1,5 @@
 #include "shown_archive.h"
 
-#include <QMetaObject>
-
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -107,8 +105,7 @@ void ShownArchive::Worker::readPage(ArchiveView* view, const QString& failure, q
         }
     }
     ShownArchive* to = owner;
-    QMetaObject::invokeMethod(
-        owner, [to, page, frames, failed] { to->pageRead(page, frames, failed); }, Qt::QueuedConnection);
+    owner->handOver_.post([to, page, frames, failed] { to->pageRead(page, frames, failed); });
 }
 
 ShownArchive::ShownArchive(const QString& path, const Calibrator& calibrator, qint64 count,
@@ -162,13 +159,10 @@ void ShownArchive::placeAtTime(std::uint32_t time, std::function<void(std::optio
         worker_->jobs.push_back([to, time, last, done = std::move(done)](ArchiveView* view, const QString&) {
             std::optional<qint64> place = view ? NearestPlace(*view, time) : std::nullopt;
             if (place) place = std::clamp<qint64>(*place, 1, std::max<qint64>(last, 1));
-            QMetaObject::invokeMethod(
-                to,
-                [to, done, place] {
-                    to->jobDone();
-                    done(place);
-                },
-                Qt::QueuedConnection);
+            to->handOver_.post([to, done, place] {
+                to->jobDone();
+                done(place);
+            });
         });
     }
     worker_->wake.notify_one();
@@ -186,13 +180,10 @@ void ShownArchive::readChart(const ArchiveChartRequest& request,
             slice.failure = failure;
         }
         auto answer = std::make_shared<ArchiveChartSlice>(std::move(slice));
-        QMetaObject::invokeMethod(
-            to,
-            [to, done, answer] {
-                to->jobDone();
-                done(std::move(*answer));
-            },
-            Qt::QueuedConnection);
+        to->handOver_.post([to, done, answer] {
+            to->jobDone();
+            done(std::move(*answer));
+        });
     };
     {
         const std::lock_guard lock(worker_->mutex);

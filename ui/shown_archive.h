@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive_chart.h"
+#include "hand_over.h"
 #include "shown_frame.h"
 
 #include <QObject>
@@ -79,6 +80,7 @@ private:
     std::deque<Page> pages_;   // the newest first
     std::set<qint64> waiting_; // pages asked for, not read yet
     int jobs_ = 0;             // place and chart reads not answered yet
+    HandOver handOver_{this};  // the reader's answers, to this object's thread
     std::unique_ptr<Worker> worker_;
 };
 
