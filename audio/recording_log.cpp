@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace corvane {
 
 namespace {
@@ -131,15 +133,24 @@ RecordingLogResult DecodeRecordingToLog(const TextForms& forms, const RecordingL
     if (written.stopped) return Failed(RecordingLogResult::Stopped, {});
     if (!written.ok) return Failed(RecordingLogResult::CannotWrite, written.error);
 
-    const LoadResult loaded = WriteCsv(forms, request, logPath, protectedFiles);
+    // The CSV is written with SIGINT and SIGTERM held back on this thread (and the CSV writer's
+    // threads it starts), so that the log leaves the list of files a signal removes in the same
+    // step as the CSV is committed: a signal meanwhile ends the program once both are whole. A
+    // signal taken between the two left the CSV without its log.
+    LoadResult loaded;
+    {
+        const CreatingListed held;
+        loaded = WriteCsv(forms, request, logPath, protectedFiles);
+        // The log was made by this run a moment ago: without its CSV it goes again, so that
+        // nothing is left half done and a second run finds the way free.
+        if (loaded.status != LoadResult::Done) ::unlink(NativePath(logPath).constData());
+        Unlist(std::exchange(listed.entry, -1));
+    }
     result.stats = loaded.stats;
     result.nonFinite = loaded.nonFinite;
     result.csvPath = loaded.csvPath;
     result.elapsedSeconds = double(clock.nsecsElapsed()) / 1e9;
     if (loaded.status == LoadResult::Done) return result;
-    // The log was made by this run a moment ago: without its CSV it goes again, so that nothing
-    // is left half done and a second run finds the way free.
-    ::unlink(NativePath(logPath).constData());
     if (loaded.status == LoadResult::Stopped) return Failed(RecordingLogResult::Stopped, {});
     return Failed(RecordingLogResult::CannotWrite, loaded.error);
 }

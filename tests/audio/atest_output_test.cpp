@@ -15,6 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+
+#include <signal.h>
+#include <unistd.h>
+
 namespace corvane {
 namespace {
 
@@ -193,6 +199,51 @@ TEST_F(RecordingRoad, NewLogIsRemovedOnASignalUntilItsCsvIsWritten) {
     DecodeRecordingToLog(TextForms(QLocale::c()), request);
     ASSERT_TRUE(goneOnSignal.has_value());
     EXPECT_TRUE(*goneOnSignal);
+}
+
+// What a signal handler saw when it ran: only async-signal-safe calls in it.
+volatile std::sig_atomic_t HandlerRan = 0, LogThere = 0, CsvThere = 0;
+char LogPath[4096], CsvPath[4096];
+void NoteWhatIsThere(int) {
+    HandlerRan = 1;
+    RemoveListedFilesNow(); // what the signal handler of corvane-decode does before it ends
+    LogThere = ::access(LogPath, F_OK) == 0;
+    CsvThere = ::access(CsvPath, F_OK) == 0;
+}
+
+// A signal that comes while the CSV is written waits until the log and its CSV are both whole:
+// taken between the CSV's commit and the log's leaving the removal list, it left the CSV alone.
+TEST_F(RecordingRoad, ASignalWhileTheCsvIsWrittenWaitsUntilTheLogAndItsCsvAreWhole) {
+    std::strncpy(LogPath, QFile::encodeName(dir.filePath(QStringLiteral("pass.kss"))).constData(),
+                 sizeof LogPath - 1);
+    std::strncpy(CsvPath, QFile::encodeName(dir.filePath(QStringLiteral("pass.csv"))).constData(),
+                 sizeof CsvPath - 1);
+    const QString log = dir.filePath(QStringLiteral("pass.kss"));
+    HandlerRan = 0;
+    LogThere = 0;
+    CsvThere = 0;
+    struct sigaction action {};
+    struct sigaction old {};
+    action.sa_handler = &NoteWhatIsThere;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(::sigaction(SIGTERM, &action, &old), 0);
+    request.progressIntervalMs = 0;
+    bool raised = false;
+    request.progress = [&](const LoadProgress& p) {
+        if (p.path == log && !raised) { // the new log read back into its CSV
+            raised = true;
+            ::raise(SIGTERM); // to this thread, which writes the CSV
+            EXPECT_EQ(HandlerRan, 0) << "the signal is held while the CSV is written";
+        }
+        return true;
+    };
+    const RecordingLogResult result = DecodeRecordingToLog(TextForms(QLocale::c()), request);
+    ::sigaction(SIGTERM, &old, nullptr);
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(result.status, RecordingLogResult::Done) << result.error.toStdString();
+    EXPECT_EQ(HandlerRan, 1);
+    EXPECT_EQ(LogThere, 1);
+    EXPECT_EQ(CsvThere, 1);
 }
 
 } // namespace
