@@ -6,6 +6,7 @@
 #include "export_dialog.h"
 #include "file_dialog.h"
 #include "form1_texts.h"
+#include "log_model.h"
 #include "message_box.h"
 #include "network_fetch_dialog.h"
 #include "report_file.h"
@@ -180,7 +181,7 @@ void ArchiveMenu::critical(const QString& title, const QString& text) {
 void ArchiveMenu::showArchive() {
     if (!host_.reloadCalibration()) return;
     const QString path = archivePath();
-    ArchiveReadRequest request{Calibrator(host_.shownModule().Calib)};
+    ArchiveReadRequest request{Calibrator(setup_.model.calibration())};
     request.availableMemory = setup_.availableMemory;
     request.progressIntervalMs = setup_.progressIntervalMs;
     host_.setStatus(QStringLiteral("Reading the archive %1").arg(path), QString());
@@ -192,10 +193,10 @@ void ArchiveMenu::showArchive() {
             if (result.status == ArchiveReadResult::Done && opening.count() > 0) {
                 host_.showArchive(path, opening);
             } else if (result.status == ArchiveReadResult::Done) { // no archive yet, or an empty one
-                host_.setStatus(host_.shownModule().FramesLog, QString());
+                host_.setStatus(setup_.model.source(), QString());
                 information(QLatin1String(texts::ArchiveTitle), texts::NoArchiveYet(path));
             } else if (result.status == ArchiveReadResult::CannotRead) {
-                host_.setStatus(host_.shownModule().FramesLog, QString()); // what is shown stays
+                host_.setStatus(setup_.model.source(), QString()); // what is shown stays
                 critical(QLatin1String(texts::ReadErrorTitle), result.error);
             }
             emit jobFinished();
@@ -253,7 +254,7 @@ void ArchiveMenu::importLogs(const QStringList& logs) {
 
 void ArchiveMenu::showImported(const QString& archive, const ImportSummary& summary) {
     if (!summary.error.isEmpty()) {
-        host_.setStatus(host_.shownModule().FramesLog, QString()); // what is shown stays
+        host_.setStatus(setup_.model.source(), QString()); // what is shown stays
         critical(QLatin1String(texts::ArchiveTitle), summary.error);
         return;
     }
@@ -279,7 +280,7 @@ void ArchiveMenu::showImported(const QString& archive, const ImportSummary& summ
     } else {
         information(QLatin1String(texts::ArchiveTitle), text);
     }
-    if (host_.shownModule().FramesLog == archive) showArchive(); // what is on screen takes the new frames
+    if (setup_.model.source() == archive) showArchive(); // what is on screen takes the new frames
 }
 
 // Archive > Export CSV...: a period of the archive as the CSV the converter writes.
@@ -319,8 +320,8 @@ bool ArchiveMenu::exportHeld(const QString& path, const Held& held) {
                                                      suggested, QLatin1String(CsvFilters));
     if (csv.isEmpty()) return false;
     ExportRequest request{csv,
-                          host_.channelNames(),
-                          Calibrator(host_.shownModule().Calib),
+                          setup_.model.channelNames(),
+                          Calibrator(setup_.model.calibration()),
                           *range,
                           {CalibrationInUse(host_.calibrationPath())}};
     request.progressIntervalMs = setup_.progressIntervalMs;

@@ -2,7 +2,6 @@
 
 #include "archive_reader.h"
 #include "job_lane.h"
-#include "module1.h"
 #include "text_forms.h"
 
 #include <QObject>
@@ -20,6 +19,7 @@ namespace corvane {
 class CriticalMessageBox;
 class ExportDialog;
 class FileDialog;
+class LogModel;
 class WindowSettings;
 
 // What Show Archive found. An archive whose summaries are up to date is shown without holding it:
@@ -42,9 +42,6 @@ public:
     virtual QWidget* dialogParent() = 0;
     // Reads the calibration file again; false, having said why, when it does not load.
     virtual bool reloadCalibration() = 0;
-    // The calibration in use and the frames on screen.
-    virtual const Module1& shownModule() const = 0;
-    virtual QStringList channelNames() const = 0;
     virtual QString calibrationPath() const = 0;
     virtual const TextForms& textForms() const = 0;
     // The archive: the window shows it instead of the log it showed.
@@ -56,8 +53,9 @@ struct Held;
 
 // What the menu works with besides the window; the window owns all of it.
 struct ArchiveMenuSetup {
-    JobLane& shown;   // the archive read to be shown, in the window's lane of what it shows
-    JobLane& archive; // imports, exports and the choice of another archive
+    const LogModel& model; // what is shown: the calibration in use, its channels' names, the source
+    JobLane& shown;        // the archive read to be shown, in the window's lane of what it shows
+    JobLane& archive;      // imports, exports and the choice of another archive
     WindowSettings& settings;
     FileDialog& files;
     CriticalMessageBox& messages;

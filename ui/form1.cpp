@@ -170,7 +170,7 @@ void Form1::buildMenus() {
     MnuArchive = menuBar()->addMenu(QStringLiteral("&Archive"));
     archive_ =
         new ArchiveMenu(MnuArchive, *this,
-                        ArchiveMenuSetup{lanes_->shown, lanes_->archive, *settings_, *CommonDialog1,
+                        ArchiveMenuSetup{*model_, lanes_->shown, lanes_->archive, *settings_, *CommonDialog1,
                                          *messageBox_, *exportDialog_, availableMemory_, progressIntervalMs_},
                         this);
     connect(archive_, &ArchiveMenu::jobFinished, this, &Form1::loadFinished);

@@ -159,11 +159,11 @@ private:
     void showCalibrationError(const CalibError& error, const QString& path) override;
     void relabelRows(const CalibTable& calib) override;
 
+    QStringList channelNames() const; // the model's: the CSV header's names
+
     // ArchiveHost
     QWidget* dialogParent() override { return this; }
     bool reloadCalibration() override;
-    const Module1& shownModule() const override { return module(); }
-    QStringList channelNames() const override;
     QString calibrationPath() const override;
     const TextForms& textForms() const override { return forms_; }
     void showArchive(const QString& path, ArchiveOpening& opening) override;
