@@ -4,6 +4,7 @@
 #include "archive_schema.h"
 #include "file_names.h"
 #include "report_file.h"
+#include "sql_connections.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,7 +119,7 @@ std::optional<QString> Archive::lookAt(const QString& path, Mode mode) {
 
 std::optional<QString> Archive::connect(const QString& path, Mode mode, int busyTimeoutMs) {
     connection_ = NewConnectionName();
-    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+    db_ = AddSqliteConnection(connection_);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(busyTimeoutMs);
     if (mode == ReadOnly) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     // An archive that nobody here may write to (its folder, or the file itself) is read as it
@@ -183,7 +184,7 @@ void Archive::close() {
     if (!connection_.isEmpty()) {
         db_.close();
         db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connection_);
+        RemoveSqlConnection(connection_);
         connection_.clear();
     }
     writable_ = false;

@@ -4,6 +4,7 @@
 #include "file_names.h"
 #include "input_file.h"
 #include "output_file.h"
+#include "sql_connections.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,7 +118,7 @@ std::optional<QString> Initialise(const QString& path) {
     const QString connection = QStringLiteral("corvane-archive-new-%1").arg(counter++);
     std::optional<QString> failure;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        QSqlDatabase db = AddSqliteConnection(connection);
         db.setDatabaseName(SqliteUri(path));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
         QSqlQuery query(db);
@@ -131,7 +132,7 @@ std::optional<QString> Initialise(const QString& path) {
         query = QSqlQuery();
         db.close(); // the last connection: the log is folded into the file and removed
     }
-    QSqlDatabase::removeDatabase(connection);
+    RemoveSqlConnection(connection);
     return failure;
 }
 

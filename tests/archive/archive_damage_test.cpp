@@ -8,6 +8,7 @@
 #include "archive_kit.h"
 #include "archive_schema.h"
 #include "archive_writer.h"
+#include "sql_connections.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,7 +102,7 @@ public: // the damage of each case works on the fixture
     }
     // A plain connection of the test's own, beside the program's.
     QSqlDatabase plain(const QString& name) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        QSqlDatabase db = AddSqliteConnection(name);
         db.setDatabaseName(archive);
         EXPECT_TRUE(db.open());
         return db;
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                            QSqlDatabase db = t.plain(QStringLiteral("other-program"));
                            QSqlQuery(db).exec(QStringLiteral("CREATE TABLE contacts (call TEXT)"));
                        }
-                       QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
+                       RemoveSqlConnection(QStringLiteral("other-program"));
                    },
                    "Cannot open archive @: it is an SQLite database, but no station archive",
                    "Cannot open archive @: it is an SQLite database, but no station archive"},
@@ -185,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                            QSqlDatabase db = t.plain(QStringLiteral("newer"));
                            QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 999"));
                        }
-                       QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+                       RemoveSqlConnection(QStringLiteral("newer"));
                    },
                    NewerVersion.c_str(), NewerVersion.c_str()},
         DamageCase{"AFolder",
@@ -228,7 +229,7 @@ TEST_F(DamagedArchive, LockedByAnotherProgram) {
         EXPECT_EQ(OpenToRead(archive), "300 frames");
         holder.exec(QStringLiteral("ROLLBACK"));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    RemoveSqlConnection(QStringLiteral("holder"));
     EXPECT_EQ(Digest(archive), before);
     EXPECT_EQ(ImportInto(archive, other), "imported");
 }

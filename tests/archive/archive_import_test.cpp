@@ -6,6 +6,7 @@
 #include "archive_import.h"
 #include "archive_kit.h"
 #include "archive_schema.h"
+#include "sql_connections.h"
 
 #include <QDir>
 #include <QFile>
@@ -255,7 +256,7 @@ TEST_F(ImportTest, ALogThatCannotBeReadAddsNothing) {
 TEST_F(ImportTest, ANewArchiveIsEmptyAndOfThisVersion) {
     EXPECT_EQ(archive.frameCount(), 0);
     archive.close();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("version-check"));
+    QSqlDatabase db = AddSqliteConnection(QStringLiteral("version-check"));
     db.setDatabaseName(path("station.sqlite"));
     ASSERT_TRUE(db.open());
     QSqlQuery query(db);
@@ -267,7 +268,7 @@ TEST_F(ImportTest, ANewArchiveIsEmptyAndOfThisVersion) {
     EXPECT_EQ(query.value(2).toString(), "wal");
     query = QSqlQuery();
     db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("version-check"));
+    RemoveSqlConnection(QStringLiteral("version-check"));
     // Nothing was left beside it while it was made.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"station.sqlite"});
 }

@@ -10,6 +10,7 @@
 #include "kiss_tcp_server.h"
 #include "listen_command.h"
 #include "live_archive.h"
+#include "sql_connections.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -46,7 +47,7 @@ protected:
     // A write lock on the archive held by another connection, as another program would.
     struct Holder {
         explicit Holder(const QString& path) {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            QSqlDatabase db = AddSqliteConnection(QStringLiteral("holder"));
             db.setDatabaseName(path);
             EXPECT_TRUE(db.open());
             query = std::make_unique<QSqlQuery>(db);
@@ -55,7 +56,7 @@ protected:
         ~Holder() {
             query->exec(QStringLiteral("ROLLBACK"));
             query.reset();
-            QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+            RemoveSqlConnection(QStringLiteral("holder"));
         }
         std::unique_ptr<QSqlQuery> query;
     };

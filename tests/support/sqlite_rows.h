@@ -2,6 +2,8 @@
 
 // The rows a query gives on an SQLite file, read with a read-only connection of the test's own.
 
+#include "sql_connections.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,7 +22,7 @@ std::vector<Row> ReadRows(const QString& file, const QString& sql, Make make) {
     const QString name = QStringLiteral("test-rows-%1").arg(counter++);
     std::vector<Row> rows;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        QSqlDatabase db = AddSqliteConnection(name);
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         EXPECT_TRUE(db.open()) << file.toStdString();
@@ -29,7 +31,7 @@ std::vector<Row> ReadRows(const QString& file, const QString& sql, Make make) {
         while (query.next())
             rows.push_back(make(query));
     }
-    QSqlDatabase::removeDatabase(name);
+    RemoveSqlConnection(name);
     return rows;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sql_connections.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,7 +17,7 @@ namespace corvane::testing {
 // it, with the rows of rowsSql (INSERT statements) in it.
 inline void WriteVersionOneArchive(const QString& path, std::initializer_list<const char*> rowsSql = {}) {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("version-one"));
+        QSqlDatabase db = AddSqliteConnection(QStringLiteral("version-one"));
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
         QSqlQuery query(db);
@@ -36,7 +38,7 @@ inline void WriteVersionOneArchive(const QString& path, std::initializer_list<co
         run("PRAGMA application_id = 1129469505");
         run("PRAGMA user_version = 1");
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("version-one"));
+    RemoveSqlConnection(QStringLiteral("version-one"));
 }
 
 } // namespace corvane::testing

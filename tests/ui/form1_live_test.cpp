@@ -9,6 +9,7 @@
 #include "live_indicator.h"
 #include "share_kit.h"
 #include "sids_server.h"
+#include "sql_connections.h"
 #include "timestamps.h"
 
 #include <QDir>
@@ -436,7 +437,7 @@ TEST_F(Form1LiveTest, ListeningTwiceQuicklyWhileAnotherProgramHoldsTheArchive) {
     }
     const QString holderName = QStringLiteral("another program");
     {
-        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+        QSqlDatabase holder = AddSqliteConnection(holderName);
         holder.setDatabaseName(archive());
         ASSERT_TRUE(holder.open());
         ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
@@ -452,11 +453,11 @@ TEST_F(Form1LiveTest, ListeningTwiceQuicklyWhileAnotherProgramHoldsTheArchive) {
               QStringLiteral("Stopped opening the recording %1: opening the recording %2 instead.")
                   .arg(first, second));
     {
-        QSqlDatabase holder = QSqlDatabase::database(holderName);
+        QSqlDatabase holder = SqlConnectionNamed(holderName);
         ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("COMMIT")));
         holder.close();
     }
-    QSqlDatabase::removeDatabase(holderName);
+    RemoveSqlConnection(holderName);
     waitForLoad();
     ASSERT_TRUE(listening());
     EXPECT_EQ(form().module().FramesLog, second);

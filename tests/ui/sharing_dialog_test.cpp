@@ -5,6 +5,7 @@
 #include "share_kit.h"
 #include "sharing_dialog.h"
 #include "sids_server.h"
+#include "sql_connections.h"
 #include "test_frame_sender.h"
 
 #include <QApplication>
@@ -296,7 +297,7 @@ TEST_F(Form1Test, SharingStartsWithoutTheWindowWaitingForAHeldArchive) {
     auto* status = find<QLabel>(QStringLiteral("SharingStatus"));
     form();
     {
-        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        QSqlDatabase holder = AddSqliteConnection(QStringLiteral("holder"));
         holder.setDatabaseName(path);
         ASSERT_TRUE(holder.open());
         QSqlQuery hold(holder);
@@ -312,7 +313,7 @@ TEST_F(Form1Test, SharingStartsWithoutTheWindowWaitingForAHeldArchive) {
         hold.finish();
         holder.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    RemoveSqlConnection(QStringLiteral("holder"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return status->isVisible(); }, 10000));
     EXPECT_EQ(status->text().toStdString(), "shared 0, waiting 0, refused 0");
     EXPECT_TRUE(messages.shown.empty());
