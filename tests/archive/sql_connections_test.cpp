@@ -24,6 +24,7 @@ TEST(SqlConnections, ThreadsOpenAndCloseTheirArchivesAtOnce) {
     ASSERT_TRUE(dir.isValid());
     std::vector<std::vector<QString>> failures(Threads);
     std::vector<std::thread> threads;
+    threads.reserve(Threads);
     for (int t = 0; t < Threads; ++t)
         threads.emplace_back([&, t] {
             const QString path = dir.filePath(QStringLiteral("station-%1.sqlite").arg(t));
