@@ -429,10 +429,6 @@ QString Form1::calibrationPath() const {
     return CalibrationPath(programFolder_);
 }
 
-QStringList Form1::channelNames() const {
-    return model_->channelNames();
-}
-
 void Form1::setStatus(const QString& text, const QString& detail) {
     Text4->setText(text);
     Text4->setDetail(detail);

@@ -159,8 +159,6 @@ private:
     void showCalibrationError(const CalibError& error, const QString& path) override;
     void relabelRows(const CalibTable& calib) override;
 
-    QStringList channelNames() const; // the model's: the CSV header's names
-
     // ArchiveHost
     QWidget* dialogParent() override { return this; }
     bool reloadCalibration() override;

@@ -68,7 +68,7 @@ bool Form1::reloadCalibration() {
 // Reads and decodes the log on the worker and writes its CSV; the window shows the log it
 // showed until the new one is read whole.
 void Form1::DecodeLog(const QString& path) {
-    LoadRequest request{path, channelNames(), Calibrator(model_->calibration())};
+    LoadRequest request{path, model_->channelNames(), Calibrator(model_->calibration())};
     request.availableMemory = availableMemory_;
     request.protectedFiles = {CalibrationInUse(calibrationPath())};
     request.progressIntervalMs = progressIntervalMs_;
@@ -139,7 +139,7 @@ void Form1::decodeRecording(RecordingDialog* dialog, const RecordingChoice& choi
     request.recording = choice.options.recording;
     request.baud = choice.options.baud;
     request.startMs = choice.startMs;
-    request.channelNames = channelNames();
+    request.channelNames = model_->channelNames();
     request.calibrator = Calibrator(model_->calibration());
     request.protectedFiles = {CalibrationInUse(calibrationPath())};
     request.progressIntervalMs = progressIntervalMs_;
@@ -211,7 +211,7 @@ void Form1::listenTo(const ListenChoice& choice) {
         }
     live_->stop();
     setStatus(choice.log);
-    RecordingRequest request{choice.log, channelNames(), Calibrator(model_->calibration())};
+    RecordingRequest request{choice.log, model_->channelNames(), Calibrator(model_->calibration())};
     request.protectedFiles = {CalibrationInUse(calibrationPath())};
     request.progressIntervalMs = progressIntervalMs_;
     // Said as frames arrive, on this thread.
@@ -264,7 +264,7 @@ void Form1::archiveFailed(const QString& message) {
 // number (its coefficients are wrong) is said there instead of the log's name.
 void Form1::showLoaded(const QString& path, const LoadResult& result) {
     const QString summary = texts::LoadSummary(path, result);
-    const QStringList warnings = NonFiniteWarnings(result.nonFinite, channelNames(), path);
+    const QStringList warnings = NonFiniteWarnings(result.nonFinite, model_->channelNames(), path);
     if (warnings.isEmpty())
         setStatus(path, summary);
     else
